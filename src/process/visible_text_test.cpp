@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <clocale>
@@ -12,7 +11,6 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/vis.h"
@@ -361,52 +359,24 @@ TEST(VisEncodeTest, NothingRawOrInvalidComesOutInEitherLocale) {
     }
 }
 
-// What the check below finds in the code points from `first` up to `end`:
-// how many beyond ASCII were shown as they are, and every fault.
-struct CodePointFindings {
+// Every code point from U+0001 to U+13FFFF, surrogates and values beyond
+// Unicode among them, in the UTF-8 scheme and followed by an invalid byte:
+// the character is either shown as it is or encoded to ASCII, byte by byte,
+// and nothing raw comes out.
+TEST(VisEncodeTest, EveryCodePointIsShownWholeOrEncodedToAscii) {
+    CtypeLocale scope("C.UTF-8");
+    ASSERT_TRUE(scope.active);
     std::size_t kept = 0;
-    std::vector<std::string> faults;
-};
-
-CodePointFindings checkCodePoints(char32_t first, char32_t end) {
-    CodePointFindings findings;
-    for (char32_t code = first; code < end; ++code) {
+    for (char32_t code = 1; code < 0x140000; ++code) {
         const std::string character = utf8Bytes(code);
         const std::string encoded = visEncode(character + "\xff");
         const bool shown = encoded == character + "M^?";
         const bool valid = code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
-        findings.kept += shown && code >= 0x80;
+        kept += shown && code >= 0x80;
         if (shown && (code < 0x20 || code == 0x7f || (code >= 0x80 && code <= 0x9f) || !valid))
-            findings.faults.push_back("U+" + hex(code) + " shown as it is");
+            ADD_FAILURE() << "U+" << hex(code) << " shown as it is";
         if (!shown && firstFault(encoded, false) != "")
-            findings.faults.push_back("U+" + hex(code) + ": " + firstFault(encoded, false));
-    }
-    return findings;
-}
-
-// Every code point from U+0001 to U+13FFFF, surrogates and values beyond
-// Unicode among them, in the UTF-8 scheme and followed by an invalid byte:
-// the character is either shown as it is or encoded to ASCII, byte by byte,
-// and nothing raw comes out. The 1.3 million encodings are shared out among
-// threads, all in the locale set here: on one thread they took most of the
-// unit tests' time under the sanitizers.
-TEST(VisEncodeTest, EveryCodePointIsShownWholeOrEncodedToAscii) {
-    CtypeLocale scope("C.UTF-8");
-    ASSERT_TRUE(scope.active);
-    constexpr char32_t end = 0x140000;
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<CodePointFindings> findings(threads);
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i) {
-        const char32_t from = 1 + (end - 1) * i / threads;
-        const char32_t to = 1 + (end - 1) * (i + 1) / threads;
-        workers.emplace_back([&findings, i, from, to] { findings[i] = checkCodePoints(from, to); });
-    }
-    for (std::thread& worker : workers) worker.join();
-    std::size_t kept = 0;
-    for (const CodePointFindings& part : findings) {
-        kept += part.kept;
-        for (const std::string& fault : part.faults) ADD_FAILURE() << fault;
+            ADD_FAILURE() << "U+" << hex(code) << ": " << firstFault(encoded, false);
     }
     // Most of the assigned characters are printable: the check above did
     // not pass by encoding everything.
