@@ -45,18 +45,19 @@ TEST_F(RealKernelTest, SpawnedTreeIsFoundWithItsParentsNamesArgumentsAndUsers) {
     std::vector<std::string> big{"rk-big"};
     for (char fill = 'a'; fill < 'a' + 8; ++fill) big.push_back(std::string(128 * 1024 - 1, fill));
     const bool otherUser = ProcessTree::canSwitchUsers();
-    ProcessPlan top{.name = "rk-top",
-                    .argv = {"/usr/sbin/rk-top", "--flag", "", "with space", ""},
-                    .children = {
-                        {.name = "rk-titled",
-                         .argv = {"rk-titled", "--some-long-option=1"},
-                         .title = "rk-titled: busy"},
-                        {.name = "rk-user",
-                         .uid = otherUser ? std::optional<uid_t>(65534) : std::nullopt,
-                         .children = {{.name = "rk-inherit"}, {.name = "rk-big", .argv = big}}},
-                        {.name = "odd) (\nname\\", .label = "odd"},
-                        {.name = "rk-zombie", .zombie = true},
-                    }};
+    ProcessPlan top{
+        .process = {.name = "rk-top",
+                    .arguments = {"/usr/sbin/rk-top", "--flag", "", "with space", ""}},
+        .children = {
+            {.process = {.name = "rk-titled", .arguments = {"rk-titled", "--some-long-option=1"}},
+             .title = "rk-titled: busy"},
+            {.process = {.name = "rk-user"},
+             .uid = otherUser ? std::optional<uid_t>(65534) : std::nullopt,
+             .children = {{.process = {.name = "rk-inherit"}},
+                          {.process = {.name = "rk-big", .arguments = big}}}},
+            {.process = {.name = "odd) (\nname\\"}, .label = "odd"},
+            {.process = {.name = "rk-zombie"}, .zombie = true},
+        }};
     ProcessTree tree(top);
 
     ProcessTable table = takeSnapshot({});
