@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "platform/failure.h"
 #include "process/account_lookup.h"
@@ -16,13 +17,14 @@
 #include "render/tree_printer.h"
 
 uid_t lookUpUser(const CommandLine& line) {
-    if ((line.flags & Flag::user) == 0) return 0;
+    const auto* user = std::get_if<TreesOfUser>(&line.trees);
+    if (user == nullptr) return 0;
     errno = 0;
-    const passwd* account = getpwnam(line.userName->c_str());
+    const passwd* account = getpwnam(user->name.c_str());
     if (account == nullptr) {
         const int error = errno;
         if (whyNoAccount(error) == MissingAccount::noEntry)
-            throw Failure{"Unknown user: \"" + visEncodePosix(*line.userName) + "\""};
+            throw Failure{"Unknown user: \"" + visEncodePosix(user->name) + "\""};
         throw Failure{std::strerror(error)};
     }
     return account->pw_uid;
