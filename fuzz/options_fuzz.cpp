@@ -37,9 +37,9 @@ void require(bool condition) {
 }
 
 // A mutable argument vector: "vindle" followed by the words.
-class ArgumentVector {
+class CommandWords {
   public:
-    explicit ArgumentVector(const std::vector<std::string>& words) {
+    explicit CommandWords(const std::vector<std::string>& words) {
         storage.push_back(std::vector<char>{'v', 'i', 'n', 'd', 'l', 'e', '\0'});
         for (const std::string& word : words)
             storage.emplace_back(word.c_str(), word.c_str() + word.size() + 1);
@@ -109,7 +109,7 @@ void passStatus(int status, void*) { _exit(status); }
     dup2(null, STDOUT_FILENO);
     dup2(errorFd, STDERR_FILENO);
     on_exit(passStatus, nullptr);
-    ArgumentVector arguments(words);
+    CommandWords arguments(words);
     const std::string result = describe(parseOptions(arguments.argc(), arguments.argv()));
     if (write(resultFd, result.data(), result.size()) != static_cast<ssize_t>(result.size()))
         _exit(2);
@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (WEXITSTATUS(child.status) != returnedStatus) return 0;
     require(child.errors.empty());
 
-    ArgumentVector arguments(words);
+    CommandWords arguments(words);
     const CommandLine line = parseOptions(arguments.argc(), arguments.argv());
     require(describe(line) == child.result);
     checkRules(line, words);
