@@ -154,7 +154,7 @@ void checkRules(const CommandLine& line, const std::vector<std::string>& words) 
     require(line.labels.argumentsFollow == line.output.arguments);
     require(line.labels.userChanges == line.table.realUid);
     // User mode reads every process's real uid.
-    const RunOptions options = runOptionsOf(line, 0);
+    const RunOptions options = runOptionsOf(line, [](const std::string&) { return uid_t{0}; });
     if (std::holds_alternative<TreesOfUser>(line.trees)) require(options.table.realUid);
 
     // Without options, the last word alone decides the selection: a decimal

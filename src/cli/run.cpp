@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "platform/failure.h"
 #include "process/account_lookup.h"
@@ -16,15 +15,13 @@
 #include "process/visible_text.h"
 #include "render/tree_printer.h"
 
-uid_t lookUpUser(const CommandLine& line) {
-    const auto* user = std::get_if<TreesOfUser>(&line.trees);
-    if (user == nullptr) return 0;
+uid_t lookUpUser(const std::string& name) {
     errno = 0;
-    const passwd* account = getpwnam(user->name.c_str());
+    const passwd* account = getpwnam(name.c_str());
     if (account == nullptr) {
         const int error = errno;
         if (whyNoAccount(error) == MissingAccount::noEntry)
-            throw Failure{"Unknown user: \"" + visEncodePosix(user->name) + "\""};
+            throw Failure{"Unknown user: \"" + visEncodePosix(name) + "\""};
         throw Failure{std::strerror(error)};
     }
     return account->pw_uid;

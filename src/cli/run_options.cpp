@@ -4,20 +4,20 @@
 
 namespace {
 
-Selection selectionOf(const TreeRequest& trees, uid_t userUid) {
+Selection selectionOf(const TreeRequest& trees, const UserLookup& uidOf) {
     if (const auto* tree = std::get_if<TreeOfPid>(&trees))
         return {.mode = Selection::Mode::pid, .pid = tree->pid};
-    if (std::holds_alternative<TreesOfUser>(trees))
-        return {.mode = Selection::Mode::user, .uid = userUid};
+    if (const auto* user = std::get_if<TreesOfUser>(&trees))
+        return {.mode = Selection::Mode::user, .uid = uidOf(user->name)};
     return {};
 }
 
 }  // namespace
 
-RunOptions runOptionsOf(const CommandLine& line, uid_t userUid) {
+RunOptions runOptionsOf(const CommandLine& line, const UserLookup& uidOf) {
     RunOptions options{.table = line.table,
                        .labels = line.labels,
-                       .selection = selectionOf(line.trees, userUid),
+                       .selection = selectionOf(line.trees, uidOf),
                        .output = line.output,
                        .compact = line.compact};
     // A user's trees are found by the real uid of every process.

@@ -56,7 +56,14 @@ class RunOptionsTable : public testing::TestWithParam<RunOptionsCase> {};
 
 TEST_P(RunOptionsTable, EachFactReachesTheLayerThatHoldsIt) {
     const RunOptionsCase& c = GetParam();
-    const RunOptions options = runOptionsOf(c.line, 7);
+    int lookups = 0;
+    const RunOptions options = runOptionsOf(c.line, [&](const std::string& name) {
+        EXPECT_EQ(name, "lp");
+        ++lookups;
+        return uid_t{7};
+    });
+    // The user is looked up in user mode only, and once.
+    EXPECT_EQ(lookups, c.mode == Selection::Mode::user ? 1 : 0);
     EXPECT_EQ(options.table.childOrder, c.childOrder);
     EXPECT_EQ(options.selection.mode, c.mode);
     EXPECT_EQ(options.table.realUid, c.realUid);
@@ -73,6 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunOptionsTable, testing::ValuesIn(runOptionsCas
                              return std::string(test.param.name);
                          });
 
+uid_t noUserAsked(const std::string& name) {
+    ADD_FAILURE() << "user " << name << " looked up outside user mode";
+    return 0;
+}
+
 // What the options set in the labels, the output and compaction, and the
 // highlight, reach the run as they were set.
 TEST(RunOptionsTest, LayersOptionsPassThroughUnchanged) {
@@ -84,7 +96,7 @@ TEST(RunOptionsTest, LayersOptionsPassThroughUnchanged) {
     line.output.drawing = DrawingRequest::Vt100;
     line.output.arguments = true;
     line.compact = false;
-    const RunOptions options = runOptionsOf(line, 0);
+    const RunOptions options = runOptionsOf(line, noUserAsked);
     EXPECT_TRUE(options.table.showKernel);
     EXPECT_EQ(options.table.highlightPid, 5);
     EXPECT_TRUE(options.labels.pids);

@@ -9,7 +9,7 @@ RunOptions optionsOf(const OptionWords& words, uid_t userUid) {
     for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
     const CommandLine line = parseOptions(static_cast<int>(texts.size()), argv.data());
-    return runOptionsOf(line, userUid);
+    return runOptionsOf(line, [&](const std::string&) { return userUid; });
 }
 
 ProcessTable tableOf(const OptionWords& words, const MemoryRecords& records) {
