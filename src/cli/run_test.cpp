@@ -63,9 +63,8 @@ TEST_P(RunCaseTest, ChoosesRootsAndPrints) {
                              {.flags = flags, .rootPid = c.rootPid, .rootUid = c.rootUid}),
               c.output);
     for (ProcessNode& node : table) {
-        const bool expected =
-            std::find(c.roots.begin(), c.roots.end(), node.record.pid) != c.roots.end();
-        EXPECT_EQ(node.root, expected) << "pid " << node.record.pid;
+        const bool expected = std::find(c.roots.begin(), c.roots.end(), node.pid) != c.roots.end();
+        EXPECT_EQ(node.root, expected) << "pid " << node.pid;
     }
 }
 
@@ -164,7 +163,7 @@ TEST_P(RootsCaseTest, FoldsAsDescribed) {
     ProcessTable table = tableOf(flags, proc, c.highlightPid);
     EXPECT_EQ(printInProcess(table, proc.arguments(), {.flags = flags}), c.output);
     for (ProcessNode& node : table) {
-        const pid_t pid = node.record.pid;
+        const pid_t pid = node.pid;
         auto expected = c.folds.find(pid);
         EXPECT_EQ(foldOf(node), expected == c.folds.end() ? alone : expected->second)
             << "pid " << pid;
@@ -345,17 +344,16 @@ struct CompactedForest {
         Roots roots = chooseRoots(table, Selection{});
         Labeller labeller(optionsOf(flags).labels, {}, roots);
         Compactor compactor(runLength);
-        foldTrees(roots, labeller, compactor);
+        foldTrees(table, roots, labeller, compactor);
         const OutputOptions options = outputOptionsOf(flags);
         MemoryStream byNameOutput;
         LineWriter byNameWriter({}, options, byNameOutput.stream());
-        for (ProcessNode* node : roots.byName)
-            printTree(*node, byNameWriter, labeller, node->childrenByName, options);
+        for (ProcessNode* node : roots.byName) printTree(*node, byNameWriter, labeller, options);
         byName = byNameOutput.text();
         MemoryStream byPidOutput;
         LineWriter byPidWriter({}, options, byPidOutput.stream());
         for (ProcessNode& node : table)
-            if (node.root) printTree(node, byPidWriter, labeller, node.childrenByPid, options);
+            if (node.root) printTree(node, byPidWriter, labeller, table, options);
         byPid = byPidOutput.text();
     }
 
@@ -390,10 +388,10 @@ TEST(CompactorTest, FoldingRunsAtOnceAgreesWithPairwiseComparison) {
             auto a = pairwise.table.begin();
             auto b = grouped.table.begin();
             for (; a != pairwise.table.end(); ++a, ++b) {
-                ASSERT_EQ(a->record.pid, b->record.pid);
-                EXPECT_EQ(foldOf(*b), foldOf(*a)) << "pid " << a->record.pid;
-                EXPECT_EQ(b->compactable, a->compactable) << "pid " << a->record.pid;
-                EXPECT_EQ(b->highlight, a->highlight) << "pid " << a->record.pid;
+                ASSERT_EQ(a->pid, b->pid);
+                EXPECT_EQ(foldOf(*b), foldOf(*a)) << "pid " << a->pid;
+                EXPECT_EQ(b->compactable, a->compactable) << "pid " << a->pid;
+                EXPECT_EQ(b->highlight, a->highlight) << "pid " << a->pid;
             }
             EXPECT_EQ(grouped.byName, pairwise.byName);
             EXPECT_EQ(grouped.byPid, pairwise.byPid);

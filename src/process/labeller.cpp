@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "process/visible_text.h"
@@ -24,8 +25,10 @@ std::string_view Labeller::name(ProcessNode& node) {
 
 bool Labeller::showsUser(const ProcessNode& node) const {
     if (!options.userChanges) return false;
-    if (node.root) return !usersRoots && node.record.realUid != 0;
-    return node.parent != nullptr && node.record.realUid != node.parent->record.realUid;
+    const std::optional<uid_t> uid = node.realUid();
+    if (!uid) return false;
+    if (node.root) return !usersRoots && *uid != 0;
+    return node.parent != nullptr && uid != node.parent->realUid();
 }
 
 std::string_view Labeller::label(ProcessNode& node) {
@@ -58,10 +61,10 @@ std::string_view Labeller::label(ProcessNode& node) {
         text += '(';
     else if (pids)
         text += ',';
-    if (pids) text += std::to_string(node.record.pid);
+    if (pids) text += std::to_string(node.pid);
     if (user) {
         if (pids || options.argumentsFollow) text += ',';
-        text += users.nameOf(node.record.realUid);
+        text += users.nameOf(*node.realUid());
     }
     if (parenthesised) text += ')';
     node.labelCache = std::make_unique<std::string>(std::move(text));
@@ -94,7 +97,7 @@ ArgumentVector Labeller::argumentVector(const ProcessNode& node, ArgumentExtent 
         (vectorExtent == ArgumentExtent::all || extent == ArgumentExtent::title))
         return vector;
     vectorOwner = nullptr;
-    vector = vectors.vectorOf(node.record.pid, extent);
+    vector = vectors.vectorOf(node.pid, extent);
     vectorOwner = &node;
     vectorExtent = extent;
     return vector;

@@ -73,7 +73,7 @@ std::string printed(const std::vector<MemoryProcess>& processes, const Printing&
     LineWriter writer({drawing, columns, false}, output, memory.stream());
     Roots roots = chooseRoots(table, selection);
     Labeller labeller({.argumentsFollow = printing.arguments}, records.arguments(), roots);
-    if (printing.compact) foldTrees(roots, labeller);
+    if (printing.compact) foldTrees(table, roots, labeller);
     printTrees(table, roots, writer, labeller, output);
     const std::string text = memory.text();
     // A label written now is a root on a line of its own, with nothing
