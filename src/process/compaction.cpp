@@ -154,6 +154,7 @@ void Compactor::foldGrouped(const ProcessTable& table, Entry first, Entry runEnd
                             Labeller& labeller) {
     // The head of each class is its earliest member; every member after it
     // matches it, so each is folded once and counted once.
+    if (chainIds.size() != table.size()) chainIds.assign(table.size(), noChainId);
     for (Entry entry = first; entry != runEnd; ++entry) {
         ProcessNode& node = **entry;
         if (node.compactable != Compactable::yes) continue;
@@ -178,22 +179,21 @@ void Compactor::foldGrouped(const ProcessTable& table, Entry first, Entry runEnd
 std::uint32_t Compactor::chainId(const ProcessTable& table, ProcessNode& node, Labeller& labeller) {
     // Collects the chain down to the first node whose id is known (or past
     // the leaf), then numbers it from the bottom up.
-    if (chainIds.size() != table.size()) chainIds.assign(table.size(), noChainId);
-    std::vector<ProcessNode*>& chain = chainScratch;
+    std::vector<std::pair<ProcessNode*, std::size_t>>& chain = chainScratch;
     chain.clear();
     std::uint32_t below = noChainId;
     for (ProcessNode* walk = &node; walk != nullptr;) {
-        const std::uint32_t known = chainIds[table.indexOf(*walk)];
-        if (known != noChainId) {
-            below = known;
+        const std::size_t at = table.indexOf(*walk);
+        if (chainIds[at] != noChainId) {
+            below = chainIds[at];
             break;
         }
-        chain.push_back(walk);
+        chain.emplace_back(walk, at);
         walk = walk->firstChild();
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        below = idOf(**it, below, labeller);
-        chainIds[table.indexOf(**it)] = below;
+        below = idOf(*it->first, below, labeller);
+        chainIds[it->second] = below;
     }
     return below;
 }

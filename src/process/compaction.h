@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "process/labeller.h"
@@ -107,7 +108,8 @@ class Compactor {
     // position; made at the first run folded at once. Compaction's own, so
     // that no node carries it.
     std::vector<std::uint32_t> chainIds;
-    std::vector<ProcessNode*> chainScratch;  // reused by chainId
+    // A chain's nodes with their positions in the table, reused by chainId.
+    std::vector<std::pair<ProcessNode*, std::size_t>> chainScratch;
     // The head of each class of the run being folded, by chain id; empty
     // again between runs.
     std::vector<ProcessNode*> headOfChain;

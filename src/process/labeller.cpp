@@ -16,7 +16,7 @@ std::string_view Labeller::name(ProcessNode& node) {
         // copied, the table keeps them for the whole run.
         const std::string_view command = node.nameCache.view();
         if (isPrintableAscii(command))
-            node.nameCache = EncodedName::viewOf(command);
+            node.nameCache.encodeAsIs();
         else
             node.nameCache = EncodedName::copyOf(visEncode(command));
     }

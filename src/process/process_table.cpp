@@ -63,17 +63,16 @@ std::vector<PidEntry> retainedInPidOrder(const std::vector<ProcessRecord>& recor
 }
 
 // What the node of each entry of `retained` is made of. The uids' marks are
-// kept apart, a bit each, so that the rest packs into 16 bytes.
+// kept apart, so that the rest packs into 16 bytes.
 class Seeds {
   public:
-    Seeds(const std::vector<ProcessRecord>& records, const std::vector<PidEntry>& retained) {
-        entries.reserve(retained.size());
-        uidKnown.reserve(retained.size());
-        for (const PidEntry& entry : retained) {
-            const ProcessRecord& record = records[entry.index];
+    Seeds(const std::vector<ProcessRecord>& records, const std::vector<PidEntry>& retained)
+        : entries(retained.size()), uidKnown(retained.size()) {
+        for (std::size_t i = 0; i < retained.size(); ++i) {
+            const ProcessRecord& record = records[retained[i].index];
             const std::optional<uid_t> uid = record.realUid();
-            entries.push_back({record.name, record.pid, uid.value_or(0)});
-            uidKnown.push_back(uid.has_value());
+            entries[i] = {record.name, record.pid, uid.value_or(0)};
+            uidKnown[i] = uid.has_value() ? 1 : 0;
         }
     }
 
@@ -82,7 +81,7 @@ class Seeds {
     NodeSeed operator[](std::size_t i) const {
         const Entry& entry = entries[i];
         return {entry.name, entry.pid,
-                uidKnown[i] ? std::optional<uid_t>(entry.uid) : std::nullopt};
+                uidKnown[i] != 0 ? std::optional<uid_t>(entry.uid) : std::nullopt};
     }
 
   private:
@@ -92,7 +91,7 @@ class Seeds {
         uid_t uid;  // when uidKnown says so
     };
     std::vector<Entry> entries;
-    std::vector<bool> uidKnown;
+    std::vector<std::uint8_t> uidKnown;  // 1: the entry's uid is known
 };
 
 }  // namespace
@@ -135,10 +134,9 @@ std::vector<std::uint32_t> ProcessTable::parentsByPid(const std::vector<ProcessR
     // The node of each parent pid, found by walking the pids and the
     // children sorted by parent pid side by side rather than by a search
     // per child: sequential passes over memory.
-    std::vector<PidEntry> children;
-    children.reserve(retained.size());
+    std::vector<PidEntry> children(retained.size());
     for (std::size_t i = 0; i < retained.size(); ++i)
-        children.push_back({records[retained[i].index].ppid, static_cast<std::uint32_t>(i)});
+        children[i] = {records[retained[i].index].ppid, static_cast<std::uint32_t>(i)};
     sortByPid(children);
     std::vector<std::uint32_t> parentOf(retained.size(), noParent);
     std::size_t candidate = 0;
@@ -154,11 +152,16 @@ void ProcessTable::keepTrueParents(const std::vector<ProcessRecord>& records,
                                    const std::vector<PidEntry>& retained, Links& links) {
     std::vector<std::uint32_t>& parentOf = links.parentOf;
     links.childCount.assign(retained.size(), 0);
+    // Most systems tell every start time, some none: then no pair is looked up.
+    const bool startsKnown =
+        std::any_of(records.begin(), records.end(),
+                    [](const ProcessRecord& r) { return r.start().has_value(); });
     TopFinder tops(retained.size());
     for (std::uint32_t child = 0; child < retained.size(); ++child) {
         const std::uint32_t parent = std::exchange(parentOf[child], noParent);
         if (parent == noParent || parent == child) continue;
-        if (startedAfter(records[retained[parent].index], records[retained[child].index]))
+        if (startsKnown &&
+            startedAfter(records[retained[parent].index], records[retained[child].index]))
             continue;  // the parent's pid was given again after the child's parent ended
         if (tops.top(parent) == child) continue;  // the child is the parent's ancestor
         parentOf[child] = parent;
@@ -171,7 +174,7 @@ void ProcessTable::link(const Links& links) {
     // Every index is made at its final size, then filled.
     placeIndexes(links.childCount);
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (links.parentOf[i] != noParent) adopt(nodes[links.parentOf[i]], nodes[i]);
+        if (links.parentOf[i] != noParent) adopt(links.parentOf[i], i);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (links.childCount[i] == 0) continue;
         if (!byPid.empty()) byPid[i].sort();
@@ -200,9 +203,11 @@ void ProcessTable::placeIndexes(const std::vector<std::uint32_t>& childCount) {
     }
 }
 
-void ProcessTable::adopt(ProcessNode& parent, ProcessNode& child) {
+void ProcessTable::adopt(std::size_t parentAt, std::size_t childAt) {
+    ProcessNode& parent = nodes[parentAt];
+    ProcessNode& child = nodes[childAt];
     child.parent = &parent;
-    if (!byPid.empty()) byPid[indexOf(parent)].append(&child);
+    if (!byPid.empty()) byPid[parentAt].append(&child);
     Labeller::name(child);  // the key by name
     parent.childrenByName.append(&child);
 }

@@ -94,9 +94,10 @@ class ProcessTable {
     // index in key order.
     void link(const Links& links);
 
-    // Links `child` below `parent`: into its pid index when the table has
-    // them, and into its name index under the child's name, computed here.
-    void adopt(ProcessNode& parent, ProcessNode& child);
+    // Links the node at `childAt` below the node at `parentAt`: into its pid
+    // index when the table has them, and into its name index under the
+    // child's name, computed here.
+    void adopt(std::size_t parentAt, std::size_t childAt);
 
     // Gives every node with children its indexes, at their final sizes, in
     // one block of the table's.
