@@ -15,6 +15,12 @@ FUZZ_SECONDS ?= 10
 # ctest runs this many tests at once; their verdicts do not depend on load,
 # and the few that must run alone say so themselves.
 CTEST_JOBS ?= 2
+# The sanitizer stages run the unit tests in shards, each a process that runs
+# its share of the cases (tests/CMakeLists.txt). Twice as many shards as
+# ctest's jobs: a shard's share is counted in cases, not in time, and ctest
+# starts the next one on whichever job is free, so that a shard that drew the
+# longest cases does not leave the other job idle for long.
+UNIT_TEST_SHARDS ?= $(shell expr 2 \* $(CTEST_JOBS))
 # The FreeBSD cross-build: a FreeBSD 13.5 base system, a directory or the
 # .tar.xz of one. Without it, the one beside the clone's parent directory is
 # used when it is there, and the check is skipped when it is not.
@@ -75,11 +81,11 @@ test-plain: build
 
 # -O1 with line tables only builds three times faster than the default
 # -O2 -g and still gives reports with file and line; assertions stay on.
-# The unit tests run in CTEST_JOBS shards (tests/CMakeLists.txt), whose
+# The unit tests run in UNIT_TEST_SHARDS shards (tests/CMakeLists.txt), whose
 # reports stay in $(ASAN_BUILD)/tests/unit-*.log.
 test-sanitized: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DVINDLE_SANITIZE=ON -DVINDLE_BUILD_TESTS=ON \
-		-DVINDLE_UNIT_TEST_SHARDS=$(CTEST_JOBS) -DCMAKE_BUILD_TYPE=Debug \
+		-DVINDLE_UNIT_TEST_SHARDS=$(UNIT_TEST_SHARDS) -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure --timeout 300 --parallel $(CTEST_JOBS)
@@ -88,12 +94,12 @@ test-sanitized: deps
 # Only the unit test binary: it holds every test of the layer that starts
 # threads, and builds in a fraction of the whole tree's time. The *SlowTest
 # suites (shapes of a million processes, on one thread) are left out. The
-# tests run in CTEST_JOBS shards at once, as in the sanitizer stage; each
+# tests run in UNIT_TEST_SHARDS shards, as in the sanitizer stage; each
 # shard's report stays in $(TSAN_BUILD)/tests/unit-shard-*.log, and a
 # failing one shows it.
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DVINDLE_SANITIZE=thread -DVINDLE_BUILD_TESTS=ON \
-		-DVINDLE_UNIT_TEST_SHARDS=$(CTEST_JOBS) -DCMAKE_BUILD_TYPE=Debug \
+		-DVINDLE_UNIT_TEST_SHARDS=$(UNIT_TEST_SHARDS) -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) --target vindle_unit_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir $(TSAN_BUILD) \

@@ -34,7 +34,6 @@
 #include <thread>
 #include <vector>
 
-#include "cli/output_options.h"
 #include "cli/run.h"
 #include "cli/run_options.h"
 #include "platform/linux/proc_handle.h"
@@ -85,19 +84,27 @@ class CountingPipe {
 
 struct Mode {
     const char* name;
-    OptionFlags flags;
+    OptionWords options;
+    bool highlightLast = false;  // -H with the pid of the last record
 };
 
 const Mode modes[] = {
-    {"plain", 0},
-    {"-c", Flag::noCompact},
-    {"-n", Flag::numericSort},
-    {"-p", Flag::showPids | Flag::noCompact},
-    {"-u", Flag::uidChanges},
-    {"-H last", Flag::highlight},
-    {"user", Flag::user},
-    {"-a", Flag::arguments | Flag::noCompact},
+    {"plain", {}},
+    {"-c", {"-c"}},
+    {"-n", {"-n"}},
+    {"-p", {"-p"}},
+    {"-u", {"-u"}},
+    {"-H last", {}, true},
+    {"user", {"--user=other"}},
+    {"-a", {"-a"}},
 };
+
+// The options of a run in `mode` over `records`; user mode selects otherUid.
+RunOptions optionsIn(const Mode& mode, const ProcessSnapshot& records) {
+    OptionWords words = mode.options;
+    if (mode.highlightLast) words.push_back("-H" + std::to_string(records.records.back().pid));
+    return optionsOf(words, otherUid);
+}
 
 struct Shape {
     const char* name;
@@ -157,15 +164,12 @@ ProcessSnapshot snapshotOf(std::span<const ProcessRecord> records) {
 
 // One whole run over `records` in `mode`; the chain and leaves shapes are
 // the only ones where user mode finds many roots.
-Timing runOnce(ProcessSnapshot records, OptionFlags flags) {
-    CommandLine line;
-    line.flags = flags;
-    line.highlightPid = records.records.back().pid;
+Timing runOnce(ProcessSnapshot records, const Mode& mode) {
+    const RunOptions options = optionsIn(mode, records);
     const auto wallStart = std::chrono::steady_clock::now();
     CountingPipe pipe;
     const double start = threadSeconds();
     {
-        const RunOptions options = runOptionsOf(line, otherUid);
         ProcessTable table =
             makeTable([&](const RecordNeeds&) { return std::move(records); }, options.table);
         LineWriter writer({}, options.output, stdout);
@@ -225,7 +229,7 @@ Result inChildProcess(Work work) {
 // peak is reset once the records are in place, so what counts is the table,
 // its nodes and indexes, the roots, compaction and printing, not the records
 // themselves (the kernel-access layer's).
-double bytesPerProcess(std::span<const ProcessRecord> records, OptionFlags flags) {
+double bytesPerProcess(std::span<const ProcessRecord> records, const Mode& mode) {
     return inChildProcess<double>([&] {
         ProcessSnapshot taken = snapshotOf(records);
         volatile std::size_t touched = 0;
@@ -234,7 +238,7 @@ double bytesPerProcess(std::span<const ProcessRecord> records, OptionFlags flags
         FILE* reset = std::fopen("/proc/self/clear_refs", "w");
         if (reset == nullptr || std::fputs("5", reset) < 0 || std::fclose(reset) != 0) _exit(2);
         const long before = statusKib("VmRSS");
-        runOnce(std::move(taken), flags);
+        runOnce(std::move(taken), mode);
         const long peak = statusKib("VmHWM");
         return static_cast<double>(peak - before) * 1024.0 / static_cast<double>(records.size());
     });
@@ -242,11 +246,10 @@ double bytesPerProcess(std::span<const ProcessRecord> records, OptionFlags flags
 
 // The best of `runs` runs, each in a process of its own, which a shared
 // machine disturbs least.
-Timing best(std::span<const ProcessRecord> records, OptionFlags flags, int runs) {
+Timing best(std::span<const ProcessRecord> records, const Mode& mode, int runs) {
     Timing result{1e300, 0, 0};
     for (int i = 0; i < runs; ++i) {
-        const Timing t =
-            inChildProcess<Timing>([&] { return runOnce(snapshotOf(records), flags); });
+        const Timing t = inChildProcess<Timing>([&] { return runOnce(snapshotOf(records), mode); });
         if (t.seconds < result.seconds) result = t;
     }
     return result;
@@ -336,7 +339,7 @@ int main(int argc, char** argv) {
         const MemoryRecords made = chainWithLeavesShape(deepOutput);
         std::span<const ProcessRecord> records = made.records();
         for (const Mode& mode : {modes[0], modes[7]}) {
-            Timing t = best(records, mode.flags, 3);
+            Timing t = best(records, mode, 3);
             std::printf(
                 "chain of %zu with a leaf at every level, %-5s %8.1f MB in %6.3f s: %7.1f MB/s\n",
                 deepOutput, mode.name, static_cast<double>(t.bytes) / 1e6, t.wallSeconds,
@@ -353,7 +356,8 @@ int main(int argc, char** argv) {
                     sizes.size() > 1 ? sizes[sizes.size() - 2] : sizes.back());
     for (const Shape& shape : shapes) {
         for (const Mode& mode : modes) {
-            if (shape.userRoots && (mode.flags & Flag::user) == 0) continue;
+            const RunOptions options = optionsOf(mode.options);
+            if (shape.userRoots && options.selection.mode != Selection::Mode::user) continue;
             if (!onlyShape.empty() && onlyShape != shape.name) continue;
             if (!onlyMode.empty() && onlyMode != mode.name) continue;
             std::printf("%-16s %-8s", shape.name, mode.name);
@@ -362,20 +366,19 @@ int main(int argc, char** argv) {
             // grow with the square of the depth), then the runs.
             std::vector<MemoryRecords> made;
             for (std::size_t size : sizes) {
-                const bool skipped =
-                    shape.deep && (mode.flags & Flag::arguments) != 0 && size > 10000;
+                const bool skipped = shape.deep && options.output.arguments && size > 10000;
                 made.push_back(skipped ? MemoryRecords() : shape.make(size));
             }
             std::vector<double> times(sizes.size(), 0);
             if (memory) {
                 for (std::size_t i = 0; i < sizes.size(); ++i)
                     if (!made[i].records().empty())
-                        times[i] = bytesPerProcess(made[i].records(), mode.flags);
+                        times[i] = bytesPerProcess(made[i].records(), mode);
             } else {
                 times = bestOfTurns(sizes.size(), 5, [&](std::size_t i) {
                     return made[i].records().empty()
                                ? 0
-                               : runOnce(snapshotOf(made[i].records()), mode.flags).seconds;
+                               : runOnce(snapshotOf(made[i].records()), mode).seconds;
                 });
             }
             for (std::size_t i = 0; i < sizes.size(); ++i) {

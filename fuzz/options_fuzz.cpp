@@ -9,7 +9,7 @@
 // from parsing, the same vector cannot reach an exit, and it is parsed again
 // in-process, where coverage is recorded and the results are checked: they
 // must be those of the child (parsing can be repeated in one process) and
-// obey the rules of the option word.
+// obey the rules of the command line.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,10 +18,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/run_options.h"
 
 namespace {
 
@@ -34,9 +37,9 @@ void require(bool condition) {
 }
 
 // A mutable argument vector: "vindle" followed by the words.
-class ArgumentVector {
+class CommandWords {
   public:
-    explicit ArgumentVector(const std::vector<std::string>& words) {
+    explicit CommandWords(const std::vector<std::string>& words) {
         storage.push_back(std::vector<char>{'v', 'i', 'n', 'd', 'l', 'e', '\0'});
         for (const std::string& word : words)
             storage.emplace_back(word.c_str(), word.c_str() + word.size() + 1);
@@ -68,9 +71,20 @@ std::vector<std::string> splitWords(const std::uint8_t* bytes, std::size_t size)
 // The results as text, with the parser's own pid written as "self" (the
 // child's and the parent's differ).
 std::string describe(const CommandLine& line) {
-    std::string text = std::to_string(line.flags) + " " + std::to_string(line.rootPid) + " ";
-    text += line.highlightPid == getpid() ? std::string("self") : std::to_string(line.highlightPid);
-    if (line.userName) text += " user=" + *line.userName;
+    std::string text = std::to_string(line.labels.titles) + std::to_string(line.labels.pids) +
+                       std::to_string(line.labels.userChanges) +
+                       std::to_string(line.labels.argumentsFollow) + " " +
+                       std::to_string(line.table.showKernel) +
+                       std::to_string(line.table.childOrder == ChildOrder::ByPid) +
+                       std::to_string(line.table.realUid) + " " +
+                       std::to_string(static_cast<int>(line.output.drawing)) +
+                       std::to_string(line.output.longLines) +
+                       std::to_string(line.output.arguments) + " " + std::to_string(line.compact);
+    if (const std::optional<pid_t> pid = line.table.highlightPid)
+        text += " highlight=" + (*pid == getpid() ? std::string("self") : std::to_string(*pid));
+    if (const auto* tree = std::get_if<TreeOfPid>(&line.trees))
+        text += " pid=" + std::to_string(tree->pid);
+    if (const auto* user = std::get_if<TreesOfUser>(&line.trees)) text += " user=" + user->name;
     return text;
 }
 
@@ -95,7 +109,7 @@ void passStatus(int status, void*) { _exit(status); }
     dup2(null, STDOUT_FILENO);
     dup2(errorFd, STDERR_FILENO);
     on_exit(passStatus, nullptr);
-    ArgumentVector arguments(words);
+    CommandWords arguments(words);
     const std::string result = describe(parseOptions(arguments.argc(), arguments.argv()));
     if (write(resultFd, result.data(), result.size()) != static_cast<ssize_t>(result.size()))
         _exit(2);
@@ -134,19 +148,14 @@ bool isDecimalPid(const std::string& word) {
 
 // What holds for every result of parsing.
 void checkRules(const CommandLine& line, const std::vector<std::string>& words) {
-    const unsigned flags = line.flags;
-    require((flags & 0xC000u) == 0);
-    const unsigned drawing = flags & Flag::drawingSets;
-    require((drawing & (drawing - 1)) == 0);
-    const unsigned selection = flags & Flag::selection;
-    require((selection & (selection - 1)) == 0);
-    if ((flags & Flag::user) != 0) require(line.userName.has_value());
-    if ((flags & Flag::pid) != 0) require(line.rootPid >= 0);
-    if ((flags & Flag::highlight) != 0)
-        require(line.highlightPid >= 0);
-    else
-        require(line.highlightPid == 0);
-    if ((flags & (Flag::arguments | Flag::showPids)) != 0) require((flags & Flag::noCompact) != 0);
+    if (const auto* tree = std::get_if<TreeOfPid>(&line.trees)) require(tree->pid >= 0);
+    if (line.table.highlightPid) require(*line.table.highlightPid >= 0);
+    if (line.labels.argumentsFollow || line.labels.pids) require(!line.compact);
+    require(line.labels.argumentsFollow == line.output.arguments);
+    require(line.labels.userChanges == line.table.realUid);
+    // User mode reads every process's real uid.
+    const RunOptions options = runOptionsOf(line, [](const std::string&) { return uid_t{0}; });
+    if (std::holds_alternative<TreesOfUser>(line.trees)) require(options.table.realUid);
 
     // Without options, the last word alone decides the selection: a decimal
     // number selects that pid, a word that no number can be written with
@@ -156,9 +165,9 @@ void checkRules(const CommandLine& line, const std::vector<std::string>& words) 
         anyOption = anyOption || (word.size() > 1 && word[0] == '-');
     if (anyOption || words.empty()) return;
     const std::string& last = words.back();
-    if (isDecimalPid(last)) require(selection == Flag::pid && line.rootPid == std::stoi(last));
+    if (isDecimalPid(last)) require(line.trees == TreeRequest{TreeOfPid{std::stoi(last)}});
     if (last.find_first_not_of(" \t\n\v\f\r+-0123456789xXabcdefABCDEF") != std::string::npos)
-        require(selection == Flag::user && *line.userName == last);
+        require(line.trees == TreeRequest{TreesOfUser{last}});
 }
 
 }  // namespace
@@ -180,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (WEXITSTATUS(child.status) != returnedStatus) return 0;
     require(child.errors.empty());
 
-    ArgumentVector arguments(words);
+    CommandWords arguments(words);
     const CommandLine line = parseOptions(arguments.argc(), arguments.argv());
     require(describe(line) == child.result);
     checkRules(line, words);

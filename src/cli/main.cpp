@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
     // 1, never with the abort of an exception nobody caught. The reader
     // threads catch their own and report it through the snapshot.
     try {
-        const CommandLine line = parseOptions(argc, argv);
-        const RunOptions options = runOptionsOf(line, lookUpUser(line));
+        const RunOptions options = runOptionsOf(parseOptions(argc, argv), lookUpUser);
         // The table keeps the records it reads; the source stays open for
         // the argument vectors that labels and lines read.
         const ProcessSource source = openProcessSource();

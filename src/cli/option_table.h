@@ -1,8 +1,8 @@
 // The command line's options, one row per long name: the name, the short
 // letter, what the option does and its line in the help text. getopt_long's long-option
 // array and short-option string are built from these rows at compile time, the
-// parser acts on the row getopt_long reports, and the help text prints the
-// rows, so the three cannot disagree.
+// parser calls the action of the row getopt_long reports, and the help text
+// prints the rows, so the three cannot disagree.
 #pragma once
 
 #include <getopt.h>
@@ -10,18 +10,13 @@
 #include <array>
 #include <cstddef>
 
-#include "cli/option_flags.h"
+#include "cli/options.h"
 
-// What an option does when it is reached.
-enum class OptionAction {
-    setFlags,       // sets its flags, which only accumulate
-    chooseDrawing,  // its drawing set replaces any chosen before
-    highlight,      // highlights its pid argument, or the program itself
-    selectPid,      // selects the tree of its pid argument
-    selectUser,     // selects the trees of its user argument
-    showHelp,       // prints the help text and ends the run
-    showVersion,    // prints the version and ends the run
-};
+// What an option does when it is reached: it sets what it asks of a layer
+// in that layer's option value in `line` (a later setting of the same value
+// replaces an earlier one), or takes its `argument` (null when none was
+// given), or ends the run. `programPath` names the program in messages.
+using OptionAction = void (*)(CommandLine& line, const char* argument, const char* programPath);
 
 struct OptionEntry {
     const char* name;  // the long name
@@ -30,7 +25,6 @@ struct OptionEntry {
     // short option; '\0' for a long-only option.
     char letter;
     OptionAction action;
-    OptionFlags flags;  // the bits it sets: the drawing set, the selection mode, ...
     // Its left column in the help text. An entry without one is an alias:
     // another long name for the option of an entry that has one. An alias
     // gets no help line and does not define the short option.
@@ -46,48 +40,80 @@ constexpr bool definesShortOption(const OptionEntry& entry) {
     return entry.letter != '\0' && !isAlias(entry);
 }
 
+namespace option_actions {
+
+// The action of -c and of its alias --compact.
+inline constexpr OptionAction noCompact = [](CommandLine& line, const char*, const char*) {
+    line.compact = false;
+};
+
+}  // namespace option_actions
+
 // In the order of the help text; getopt_long reports long options by their
 // place in this table.
 inline constexpr OptionEntry optionTable[] = {
-    {"arguments", no_argument, 'a', OptionAction::setFlags, Flag::arguments | Flag::noCompact,
+    {"arguments", no_argument, 'a',
+     [](CommandLine& line, const char*, const char*) {
+         line.labels.argumentsFollow = true;
+         line.output.arguments = true;
+         line.compact = false;
+     },
      "-a, --arguments", "show command line arguments"},
-    {"ascii", no_argument, 'A', OptionAction::chooseDrawing, Flag::ascii, "-A, --ascii",
-     "use ASCII line drawing characters"},
-    {"compact", no_argument, 'c', OptionAction::setFlags, Flag::noCompact, nullptr, nullptr},
-    {"no-compact", no_argument, 'c', OptionAction::setFlags, Flag::noCompact, "-c, --no-compact",
+    {"ascii", no_argument, 'A',
+     [](CommandLine& line, const char*, const char*) {
+         line.output.drawing = DrawingRequest::Ascii;
+     },
+     "-A, --ascii", "use ASCII line drawing characters"},
+    {"compact", no_argument, 'c', option_actions::noCompact, nullptr, nullptr},
+    {"no-compact", no_argument, 'c', option_actions::noCompact, "-c, --no-compact",
      "don't compact identical subtrees"},
-    {"help", no_argument, 'h', OptionAction::showHelp, 0, "-h, --help",
-     "show this help message and exit"},
+    {"help", no_argument, 'h', showHelp, "-h, --help", "show this help message and exit"},
     // The second line of the description starts under the first: two
     // spaces, the 27 columns of the option and one space.
-    {"highlight", optional_argument, 'H', OptionAction::highlight, Flag::highlight,
-     "-H[PID], --highlight[=PID]",
+    {"highlight", optional_argument, 'H', highlightProcess, "-H[PID], --highlight[=PID]",
      "highlight the current process (or PID) and its\n"
      "                              ancestors"},
-    {"highlight-all", no_argument, 'H', OptionAction::highlight, Flag::highlight, nullptr, nullptr},
-    {"highlight-pid", required_argument, 'H', OptionAction::highlight, Flag::highlight, nullptr,
-     nullptr},
-    {"vt100", no_argument, 'G', OptionAction::chooseDrawing, Flag::vt100, "-G, --vt100",
-     "use VT100 line drawing characters"},
-    {"show-kernel", no_argument, 'k', OptionAction::setFlags, Flag::showKernel, "-k, --show-kernel",
-     "show kernel processes"},
-    {"long", no_argument, 'l', OptionAction::setFlags, Flag::longLines, "-l, --long",
-     "don't truncate long lines"},
-    {"numeric-sort", no_argument, 'n', OptionAction::setFlags, Flag::numericSort,
+    {"highlight-all", no_argument, 'H', highlightProcess, nullptr, nullptr},
+    {"highlight-pid", required_argument, 'H', highlightProcess, nullptr, nullptr},
+    {"vt100", no_argument, 'G',
+     [](CommandLine& line, const char*, const char*) {
+         line.output.drawing = DrawingRequest::Vt100;
+     },
+     "-G, --vt100", "use VT100 line drawing characters"},
+    {"show-kernel", no_argument, 'k',
+     [](CommandLine& line, const char*, const char*) { line.table.showKernel = true; },
+     "-k, --show-kernel", "show kernel processes"},
+    {"long", no_argument, 'l',
+     [](CommandLine& line, const char*, const char*) { line.output.longLines = true; },
+     "-l, --long", "don't truncate long lines"},
+    {"numeric-sort", no_argument, 'n',
+     [](CommandLine& line, const char*, const char*) { line.table.childOrder = ChildOrder::ByPid; },
      "-n, --numeric-sort", "sort output by PID"},
-    {"show-pids", no_argument, 'p', OptionAction::setFlags, Flag::showPids | Flag::noCompact,
+    {"show-pids", no_argument, 'p',
+     [](CommandLine& line, const char*, const char*) {
+         line.labels.pids = true;
+         line.compact = false;
+     },
      "-p, --show-pids", "show PIDs; implies -c"},
-    {"show-titles", no_argument, 't', OptionAction::setFlags, Flag::showTitles, "-t, --show-titles",
-     "show process titles"},
-    {"uid-changes", no_argument, 'u', OptionAction::setFlags, Flag::uidChanges, "-u, --uid-changes",
-     "show uid transitions"},
-    {"unicode", no_argument, 'U', OptionAction::chooseDrawing, Flag::unicode, "-U, --unicode",
-     "use Unicode line drawing characters"},
-    {"version", optional_argument, 'V', OptionAction::showVersion, 0, "-V, --version",
+    {"show-titles", no_argument, 't',
+     [](CommandLine& line, const char*, const char*) { line.labels.titles = true; },
+     "-t, --show-titles", "show process titles"},
+    {"uid-changes", no_argument, 'u',
+     [](CommandLine& line, const char*, const char*) {
+         line.labels.userChanges = true;
+         line.table.realUid = true;
+     },
+     "-u, --uid-changes", "show uid transitions"},
+    {"unicode", no_argument, 'U',
+     [](CommandLine& line, const char*, const char*) {
+         line.output.drawing = DrawingRequest::Unicode;
+     },
+     "-U, --unicode", "use Unicode line drawing characters"},
+    {"version", optional_argument, 'V', showVersion, "-V, --version",
      "show version information and exit"},
-    {"pid", required_argument, '\0', OptionAction::selectPid, Flag::pid, "PID, --pid=PID",
+    {"pid", required_argument, '\0', selectPid, "PID, --pid=PID",
      "show only the tree rooted at the process PID"},
-    {"user", required_argument, '\0', OptionAction::selectUser, Flag::user, "USER, --user=USER",
+    {"user", required_argument, '\0', selectUser, "USER, --user=USER",
      "show only trees rooted at processes of USER"},
 };
 

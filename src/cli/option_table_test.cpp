@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstring>
 #include <set>
 #include <string>
@@ -55,7 +54,6 @@ TEST(OptionTableTest, AliasesDoWhatTheirShortOptionDoes) {
         const OptionEntry* shortEntry = definingEntry(entry.letter);
         ASSERT_NE(shortEntry, nullptr) << "no entry defines -" << entry.letter;
         EXPECT_EQ(entry.action, shortEntry->action);
-        EXPECT_EQ(entry.flags, shortEntry->flags);
     }
 }
 
@@ -77,38 +75,6 @@ TEST(OptionTableTest, HelpLinesNameTheirOption) {
         ASSERT_NE(entry.description, nullptr);
         EXPECT_GT(std::strlen(entry.description), 0u);
     }
-}
-
-// Every bit of the option word is set by some option; a drawing set and a
-// selection mode are one bit of their group, which the option replaces.
-TEST(OptionTableTest, EveryBitOfTheOptionWordHasItsOption) {
-    OptionFlags setByTable = 0;
-    for (const OptionEntry& entry : optionTable) {
-        SCOPED_TRACE(entry.name);
-        setByTable = static_cast<OptionFlags>(setByTable | entry.flags);
-        switch (entry.action) {
-            case OptionAction::chooseDrawing:
-                EXPECT_EQ(std::popcount(entry.flags), 1);
-                EXPECT_NE(entry.flags & Flag::drawingSets, 0);
-                break;
-            case OptionAction::selectPid:
-                EXPECT_EQ(entry.flags, Flag::pid);
-                break;
-            case OptionAction::selectUser:
-                EXPECT_EQ(entry.flags, Flag::user);
-                break;
-            case OptionAction::showHelp:
-            case OptionAction::showVersion:
-                EXPECT_EQ(entry.flags, 0);
-                break;
-            case OptionAction::setFlags:
-            case OptionAction::highlight:
-                EXPECT_NE(entry.flags, 0);
-                EXPECT_EQ(entry.flags & (Flag::drawingSets | Flag::selection), 0);
-                break;
-        }
-    }
-    EXPECT_EQ(setByTable, 0x3fff);
 }
 
 }  // namespace

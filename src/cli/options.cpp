@@ -51,17 +51,26 @@ pid_t parseNumber(const char* text, const char* programPath, bool* isNumber) {
     printUsage(programPath, optionTable, 1);
 }
 
+void highlightProcess(CommandLine& line, const char* argument, const char* programPath) {
+    line.table.highlightPid =
+        argument != nullptr ? parseNumber(argument, programPath, nullptr) : ownPidInTable();
+}
+
+void selectPid(CommandLine& line, const char* argument, const char* programPath) {
+    line.trees = TreeOfPid{parseNumber(argument, programPath, nullptr)};
+}
+
+void selectUser(CommandLine& line, const char* argument, const char*) {
+    line.trees = TreesOfUser{argument};
+}
+
+void showHelp(CommandLine&, const char*, const char* programPath) {
+    printUsage(programPath, optionTable, 0);
+}
+
+void showVersion(CommandLine&, const char* argument, const char*) { printVersion(argument); }
+
 namespace {
-
-void set(CommandLine& line, OptionFlags bits) {
-    line.flags = static_cast<OptionFlags>(line.flags | bits);
-}
-
-// Sets `bits` in place of the others of their `group`, of which only one may
-// be set.
-void replace(CommandLine& line, OptionFlags group, OptionFlags bits) {
-    line.flags = static_cast<OptionFlags>((line.flags & ~group) | bits);
-}
 
 // The entry that defines the short option getopt_long returned, or null for
 // a result that is none.
@@ -71,53 +80,17 @@ const OptionEntry* shortOption(int letter) {
     return nullptr;
 }
 
-// Acts on one option of the command line, with its argument or null.
-void applyOption(CommandLine& line, const OptionEntry& entry, const char* argument,
-                 const char* programPath) {
-    switch (entry.action) {
-        case OptionAction::setFlags:
-            set(line, entry.flags);
-            return;
-        case OptionAction::chooseDrawing:
-            replace(line, Flag::drawingSets, entry.flags);
-            return;
-        case OptionAction::highlight:
-            line.highlightPid =
-                argument != nullptr ? parseNumber(argument, programPath, nullptr) : ownPidInTable();
-            set(line, entry.flags);
-            return;
-        case OptionAction::selectPid:
-            line.rootPid = parseNumber(argument, programPath, nullptr);
-            replace(line, Flag::selection, entry.flags);
-            return;
-        case OptionAction::selectUser:
-            line.userName = argument;
-            replace(line, Flag::selection, entry.flags);
-            return;
-        // Neither of these returns: the run ends with its output.
-        case OptionAction::showHelp:
-            return printUsage(programPath, optionTable, 0);
-        case OptionAction::showVersion:
-            return printVersion(argument);
-    }
-}
-
 // Every positional argument selects a pid when it is a number and a user
-// otherwise; the last one decides the mode.
+// otherwise; the last one decides, over --pid and --user too.
 void applyPositional(CommandLine& line, int argc, char** argv) {
-    OptionFlags mode = 0;
     for (int i = optind; i < argc; ++i) {
         bool isNumber = false;
         const pid_t pid = parseNumber(argv[i], argv[0], &isNumber);
-        if (isNumber) {
-            line.rootPid = pid;
-            mode = Flag::pid;
-        } else {
-            line.userName = argv[i];
-            mode = Flag::user;
-        }
+        if (isNumber)
+            line.trees = TreeOfPid{pid};
+        else
+            line.trees = TreesOfUser{argv[i]};
     }
-    if (mode != 0) replace(line, Flag::selection, mode);
 }
 
 }  // namespace
@@ -134,7 +107,7 @@ CommandLine parseOptions(int argc, char** argv) {
         if (result == '?') printUsage(argv[0], optionTable, 1);  // after the library's diagnostic
         const OptionEntry* entry =
             index >= 0 ? &optionTable[static_cast<std::size_t>(index)] : shortOption(result);
-        if (entry != nullptr) applyOption(line, *entry, optarg, argv[0]);
+        if (entry != nullptr) entry->action(line, optarg, argv[0]);
     }
     applyPositional(line, argc, argv);
     return line;

@@ -1,19 +1,39 @@
-// Reading the command line into the option word and the selection.
+// Reading the command line into each layer's option values and the trees
+// it selects.
 #pragma once
 
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
+#include <variant>
 
-#include "cli/option_flags.h"
+#include "process/label_options.h"
+#include "process/table_options.h"
+#include "render/output_setup.h"
 
-// The four results of option parsing.
+// Which trees the command line asks for; the last request decides.
+struct AllTrees {
+    bool operator==(const AllTrees&) const = default;
+};
+struct TreeOfPid {
+    pid_t pid = 0;
+    bool operator==(const TreeOfPid&) const = default;
+};
+struct TreesOfUser {
+    std::string name;  // looked up once parsing is done
+    bool operator==(const TreesOfUser&) const = default;
+};
+using TreeRequest = std::variant<AllTrees, TreeOfPid, TreesOfUser>;
+
+// What the options ask of each layer, set by the options themselves
+// (cli/option_table.h), and the trees to print. The highlight is the
+// table's `highlightPid`.
 struct CommandLine {
-    OptionFlags flags = 0;
-    pid_t rootPid = 0;
-    pid_t highlightPid = 0;
-    std::optional<std::string> userName;
+    TableOptions table;
+    LabelOptions labels;
+    OutputOptions output;
+    bool compact = true;  // fold identical sibling subtrees
+    TreeRequest trees;
 };
 
 // Parses `argv` (which getopt_long may reorder) with the options of
@@ -28,3 +48,15 @@ CommandLine parseOptions(int argc, char** argv);
 // text and ends the process with status 1; `programPath` names the program in
 // the help text.
 pid_t parseNumber(const char* text, const char* programPath, bool* isNumber);
+
+// What the options that take an argument, or end the run, do with `line`
+// when they are reached; `argument` is null when none was given.
+// Highlights the pid of `argument`, or this process without one.
+void highlightProcess(CommandLine& line, const char* argument, const char* programPath);
+// Selects the tree of the pid `argument`.
+void selectPid(CommandLine& line, const char* argument, const char* programPath);
+// Selects the trees of the user named `argument`.
+void selectUser(CommandLine& line, const char* argument, const char* programPath);
+// Print the help text or the version and end the run with status 0.
+[[noreturn]] void showHelp(CommandLine& line, const char* argument, const char* programPath);
+[[noreturn]] void showVersion(CommandLine& line, const char* argument, const char* programPath);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/version.h"
@@ -188,129 +189,149 @@ TEST(ParseNumberDeathTest, NumbersPastThirtyTwoAndSixtyFourBitsAreOutOfRange) {
 
 // --- parseOptions -----------------------------------------------------------
 
-constexpr pid_t ownPid = -2;  // stands for the test's own pid in the table
+// What `line` asks of each layer, every fact that differs from a run
+// without options as one word, the layers in a fixed order: the labels,
+// the table (the highlight as "self" for this process), the output,
+// compaction, and the trees.
+std::string summary(const CommandLine& line) {
+    std::vector<std::string> facts;
+    auto add = [&](bool set, const std::string& fact) {
+        if (set) facts.push_back(fact);
+    };
+    add(line.labels.titles, "titles");
+    add(line.labels.pids, "pids");
+    add(line.labels.userChanges, "userChanges");
+    add(line.labels.argumentsFollow, "argumentsFollow");
+    add(line.table.showKernel, "showKernel");
+    add(line.table.childOrder == ChildOrder::ByPid, "byPid");
+    add(line.table.realUid, "realUid");
+    if (const std::optional<pid_t> pid = line.table.highlightPid)
+        facts.push_back("highlight=" +
+                        (*pid == ownPidInTable() ? std::string("self") : std::to_string(*pid)));
+    add(line.output.drawing == DrawingRequest::Ascii, "ascii");
+    add(line.output.drawing == DrawingRequest::Vt100, "vt100");
+    add(line.output.drawing == DrawingRequest::Unicode, "unicode");
+    add(line.output.longLines, "longLines");
+    add(line.output.arguments, "arguments");
+    add(!line.compact, "noCompact");
+    if (const auto* tree = std::get_if<TreeOfPid>(&line.trees))
+        facts.push_back("pid=" + std::to_string(tree->pid));
+    if (const auto* user = std::get_if<TreesOfUser>(&line.trees))
+        facts.push_back("user=" + user->name);
+    std::string text;
+    for (const std::string& fact : facts) text += (text.empty() ? "" : " ") + fact;
+    return text;
+}
 
 struct OptionLineCase {
     std::vector<std::string> words;
-    OptionFlags flags;
-    // Not checked where a positional text that is not a number overwrote it
-    // with a value that means nothing.
-    std::optional<pid_t> rootPid;
-    pid_t highlightPid;
-    std::optional<std::string> userName;
+    const char* summary;  // of the command line parsed
 };
 
 // clang-format off
 const OptionLineCase optionLineCases[] = {
-    {{}, 0, 0, 0, std::nullopt},
-    // Options that set more than one bit.
-    {{"-a"}, 0x0005, 0, 0, std::nullopt},
-    {{"--arguments"}, 0x0005, 0, 0, std::nullopt},
-    {{"--arg"}, 0x0005, 0, 0, std::nullopt},
-    {{"-p"}, 0x0104, 0, 0, std::nullopt},
-    {{"--show-pids"}, 0x0104, 0, 0, std::nullopt},
-    {{"-ap"}, 0x0105, 0, 0, std::nullopt},
+    {{}, ""},
+    // Options that set more than one thing.
+    {{"-a"}, "argumentsFollow arguments noCompact"},
+    {{"--arguments"}, "argumentsFollow arguments noCompact"},
+    {{"--arg"}, "argumentsFollow arguments noCompact"},
+    {{"-p"}, "pids noCompact"},
+    {{"--show-pids"}, "pids noCompact"},
+    {{"-ap"}, "pids argumentsFollow arguments noCompact"},
     // Every spelling of switching compaction off.
-    {{"-c"}, 0x0004, 0, 0, std::nullopt},
-    {{"--no-compact"}, 0x0004, 0, 0, std::nullopt},
-    {{"--compact"}, 0x0004, 0, 0, std::nullopt},
-    {{"--comp"}, 0x0004, 0, 0, std::nullopt},
-    {{"--no"}, 0x0004, 0, 0, std::nullopt},
-    // Drawing sets exclude each other; the last one wins; other bits stay.
-    {{"-AGU"}, 0x0800, 0, 0, std::nullopt},
-    {{"-U", "-A"}, 0x0002, 0, 0, std::nullopt},
-    {{"-A", "-G"}, 0x0010, 0, 0, std::nullopt},
-    {{"--unicode", "--vt100"}, 0x0010, 0, 0, std::nullopt},
-    {{"--ascii", "--vt", "--unicode", "--ascii"}, 0x0002, 0, 0, std::nullopt},
-    {{"-a", "-A", "-k", "-U"}, 0x0825, 0, 0, std::nullopt},
-    // Bits that only accumulate.
-    {{"-k", "-l", "-n", "-t", "-u"}, 0x06e0, 0, 0, std::nullopt},
-    {{"--show-kernel", "--long", "--numeric-sort", "--show-titles", "--uid-changes"}, 0x06e0, 0, 0, std::nullopt},
-    {{"-kk", "-k", "--show-kernel"}, 0x0020, 0, 0, std::nullopt},
-    {{"-aAckGlnptuU"}, 0x0fe5, 0, 0, std::nullopt},
-    {{"-p", "-c", "-a", "-p"}, 0x0105, 0, 0, std::nullopt},
+    {{"-c"}, "noCompact"},
+    {{"--no-compact"}, "noCompact"},
+    {{"--compact"}, "noCompact"},
+    {{"--comp"}, "noCompact"},
+    {{"--no"}, "noCompact"},
+    // Drawing sets exclude each other; the last one wins; the rest stays.
+    {{"-AGU"}, "unicode"},
+    {{"-U", "-A"}, "ascii"},
+    {{"-A", "-G"}, "vt100"},
+    {{"--unicode", "--vt100"}, "vt100"},
+    {{"--ascii", "--vt", "--unicode", "--ascii"}, "ascii"},
+    {{"-a", "-A", "-k", "-U"}, "argumentsFollow showKernel unicode arguments noCompact"},
+    // Options that only accumulate.
+    {{"-k", "-l", "-n", "-t", "-u"}, "titles userChanges showKernel byPid realUid longLines"},
+    {{"--show-kernel", "--long", "--numeric-sort", "--show-titles", "--uid-changes"}, "titles userChanges showKernel byPid realUid longLines"},
+    {{"-kk", "-k", "--show-kernel"}, "showKernel"},
+    {{"-aAckGlnptuU"}, "titles pids userChanges argumentsFollow showKernel byPid realUid unicode longLines arguments noCompact"},
+    {{"-p", "-c", "-a", "-p"}, "pids argumentsFollow arguments noCompact"},
     // Highlighting: the own pid without an attached argument; the last wins.
-    {{"-H"}, 0x0008, 0, ownPid, std::nullopt},
-    {{"--highlight"}, 0x0008, 0, ownPid, std::nullopt},
-    {{"--highlight-all"}, 0x0008, 0, ownPid, std::nullopt},
-    {{"-H42"}, 0x0008, 0, 42, std::nullopt},
-    {{"-H0"}, 0x0008, 0, 0, std::nullopt},
-    {{"-H0x10"}, 0x0008, 0, 16, std::nullopt},
-    {{"--highlight=42"}, 0x0008, 0, 42, std::nullopt},
-    {{"--highlight-pid", "42"}, 0x0008, 0, 42, std::nullopt},
-    {{"--highlight-pid=010"}, 0x0008, 0, 8, std::nullopt},
-    {{"--highlight-p=9"}, 0x0008, 0, 9, std::nullopt},
-    {{"-H", "42"}, 0x1008, 42, ownPid, std::nullopt},
-    {{"--highlight", "42"}, 0x1008, 42, ownPid, std::nullopt},
-    {{"-H42", "-H"}, 0x0008, 0, ownPid, std::nullopt},
-    {{"-H", "-H7"}, 0x0008, 0, 7, std::nullopt},
-    {{"-H7", "--highlight-pid=9", "-H3"}, 0x0008, 0, 3, std::nullopt},
-    {{"-aH5"}, 0x000d, 0, 5, std::nullopt},
+    {{"-H"}, "highlight=self"},
+    {{"--highlight"}, "highlight=self"},
+    {{"--highlight-all"}, "highlight=self"},
+    {{"-H42"}, "highlight=42"},
+    {{"-H0"}, "highlight=0"},
+    {{"-H0x10"}, "highlight=16"},
+    {{"--highlight=42"}, "highlight=42"},
+    {{"--highlight-pid", "42"}, "highlight=42"},
+    {{"--highlight-pid=010"}, "highlight=8"},
+    {{"--highlight-p=9"}, "highlight=9"},
+    {{"-H", "42"}, "highlight=self pid=42"},
+    {{"--highlight", "42"}, "highlight=self pid=42"},
+    {{"-H42", "-H"}, "highlight=self"},
+    {{"-H", "-H7"}, "highlight=7"},
+    {{"-H7", "--highlight-pid=9", "-H3"}, "highlight=3"},
+    {{"-aH5"}, "argumentsFollow highlight=5 arguments noCompact"},
     // --pid and --user.
-    {{"--pid=0x1F"}, 0x1000, 31, 0, std::nullopt},
-    {{"--pid=010"}, 0x1000, 8, 0, std::nullopt},
-    {{"--pid=0"}, 0x1000, 0, 0, std::nullopt},
-    {{"--pid=-0"}, 0x1000, 0, 0, std::nullopt},
-    {{"--pid=+5"}, 0x1000, 5, 0, std::nullopt},
-    {{"--pid= 5"}, 0x1000, 5, 0, std::nullopt},
-    {{"--pid=2147483647"}, 0x1000, INT_MAX, 0, std::nullopt},
-    {{"--pid", "42"}, 0x1000, 42, 0, std::nullopt},
-    {{"--p=3"}, 0x1000, 3, 0, std::nullopt},
-    {{"--user=root"}, 0x2000, 0, 0, "root"},
-    {{"--user", "daemon"}, 0x2000, 0, 0, "daemon"},
-    {{"--us=root"}, 0x2000, 0, 0, "root"},
-    {{"--user="}, 0x2000, 0, 0, ""},
-    {{"--user=alice", "--user=bob"}, 0x2000, 0, 0, "bob"},
-    {{"--pid=1", "--user=root"}, 0x2000, 1, 0, "root"},
-    {{"--user=root", "--pid=1"}, 0x1000, 1, 0, "root"},
-    {{"--pid=1", "--pid=2"}, 0x1000, 2, 0, std::nullopt},
+    {{"--pid=0x1F"}, "pid=31"},
+    {{"--pid=010"}, "pid=8"},
+    {{"--pid=0"}, "pid=0"},
+    {{"--pid=-0"}, "pid=0"},
+    {{"--pid=+5"}, "pid=5"},
+    {{"--pid= 5"}, "pid=5"},
+    {{"--pid=2147483647"}, "pid=2147483647"},
+    {{"--pid", "42"}, "pid=42"},
+    {{"--p=3"}, "pid=3"},
+    {{"--user=root"}, "user=root"},
+    {{"--user", "daemon"}, "user=daemon"},
+    {{"--us=root"}, "user=root"},
+    {{"--user="}, "user="},
+    {{"--user=alice", "--user=bob"}, "user=bob"},
+    {{"--pid=1", "--user=root"}, "user=root"},
+    {{"--user=root", "--pid=1"}, "pid=1"},
+    {{"--pid=1", "--pid=2"}, "pid=2"},
     // Positional arguments: a number selects a pid, anything else a user.
-    {{"123"}, 0x1000, 123, 0, std::nullopt},
-    {{"0"}, 0x1000, 0, 0, std::nullopt},
-    {{"2147483647"}, 0x1000, INT_MAX, 0, std::nullopt},
-    {{"0x10"}, 0x1000, 16, 0, std::nullopt},
-    {{"  5"}, 0x1000, 5, 0, std::nullopt},
-    {{"--", "5"}, 0x1000, 5, 0, std::nullopt},
-    {{"root"}, 0x2000, std::nullopt, 0, "root"},
-    {{"12abc"}, 0x2000, std::nullopt, 0, "12abc"},
-    {{"08"}, 0x2000, std::nullopt, 0, "08"},
-    {{"5 "}, 0x2000, std::nullopt, 0, "5 "},
-    {{""}, 0x2000, std::nullopt, 0, ""},
-    {{"--", "-a"}, 0x2000, std::nullopt, 0, "-a"},
-    // The last positional argument decides; earlier texts stay in userName.
-    {{"root", "1"}, 0x1000, 1, 0, "root"},
-    {{"1", "root"}, 0x2000, std::nullopt, 0, "root"},
-    {{"alice", "bob"}, 0x2000, std::nullopt, 0, "bob"},
-    {{"7", "8"}, 0x1000, 8, 0, std::nullopt},
+    {{"123"}, "pid=123"},
+    {{"0"}, "pid=0"},
+    {{"2147483647"}, "pid=2147483647"},
+    {{"0x10"}, "pid=16"},
+    {{"  5"}, "pid=5"},
+    {{"--", "5"}, "pid=5"},
+    {{"root"}, "user=root"},
+    {{"12abc"}, "user=12abc"},
+    {{"08"}, "user=08"},
+    {{"5 "}, "user=5 "},
+    {{""}, "user="},
+    {{"--", "-a"}, "user=-a"},
+    // The last positional argument decides.
+    {{"root", "1"}, "pid=1"},
+    {{"1", "root"}, "user=root"},
+    {{"alice", "bob"}, "user=bob"},
+    {{"7", "8"}, "pid=8"},
     // Positional arguments override --pid and --user wherever they stand.
-    {{"--user=root", "1"}, 0x1000, 1, 0, "root"},
-    {{"1", "--user=root"}, 0x1000, 1, 0, "root"},
-    {{"--pid=5", "7"}, 0x1000, 7, 0, std::nullopt},
-    {{"7", "--pid=5"}, 0x1000, 7, 0, std::nullopt},
-    {{"alice", "--pid=5"}, 0x2000, std::nullopt, 0, "alice"},
-    {{"--pid=5", "alice"}, 0x2000, std::nullopt, 0, "alice"},
+    {{"--user=root", "1"}, "pid=1"},
+    {{"1", "--user=root"}, "pid=1"},
+    {{"--pid=5", "7"}, "pid=7"},
+    {{"7", "--pid=5"}, "pid=7"},
+    {{"alice", "--pid=5"}, "user=alice"},
+    {{"--pid=5", "alice"}, "user=alice"},
     // Options after operands are still options.
-    {{"-n", "5", "-a", "6"}, 0x1085, 6, 0, std::nullopt},
-    {{"5", "-U", "-H9"}, 0x1808, 5, 9, std::nullopt},
+    {{"-n", "5", "-a", "6"}, "argumentsFollow byPid arguments noCompact pid=6"},
+    {{"5", "-U", "-H9"}, "highlight=9 unicode pid=5"},
 };
 // clang-format on
 
 void expectLine(const OptionLineCase& c) {
     SCOPED_TRACE(describe(c.words));
     Arguments arguments(c.words);
-    const CommandLine line = parseOptions(arguments.count(), arguments.vector());
-    EXPECT_EQ(line.flags, c.flags)
-        << std::hex << "flags 0x" << line.flags << ", expected 0x" << c.flags;
-    if (c.rootPid) {
-        EXPECT_EQ(line.rootPid, *c.rootPid);
-    }
-    EXPECT_EQ(line.highlightPid, c.highlightPid == ownPid ? ownPidInTable() : c.highlightPid);
-    EXPECT_EQ(line.userName, c.userName);
+    EXPECT_EQ(summary(parseOptions(arguments.count(), arguments.vector())), c.summary);
 }
 
 // Run twice in one process: each call must start from a fresh getopt state,
 // whatever the call before it left behind.
-TEST(ParseOptionsTest, CommandLinesGiveTheirFlagsAndSelection) {
+TEST(ParseOptionsTest, CommandLinesGiveTheirLayersOptionsAndTrees) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         for (const OptionLineCase& c : optionLineCases) expectLine(c);

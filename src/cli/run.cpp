@@ -15,14 +15,13 @@
 #include "process/visible_text.h"
 #include "render/tree_printer.h"
 
-uid_t lookUpUser(const CommandLine& line) {
-    if ((line.flags & Flag::user) == 0) return 0;
+uid_t lookUpUser(const std::string& name) {
     errno = 0;
-    const passwd* account = getpwnam(line.userName->c_str());
+    const passwd* account = getpwnam(name.c_str());
     if (account == nullptr) {
         const int error = errno;
         if (whyNoAccount(error) == MissingAccount::noEntry)
-            throw Failure{"Unknown user: \"" + visEncodePosix(*line.userName) + "\""};
+            throw Failure{"Unknown user: \"" + visEncodePosix(name) + "\""};
         throw Failure{std::strerror(error)};
     }
     return account->pw_uid;

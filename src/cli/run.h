@@ -4,16 +4,16 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <string>
 
-#include "cli/options.h"
 #include "cli/run_options.h"
 #include "platform/argument_source.h"
 #include "process/process_table.h"
 #include "render/line_writer.h"
 
-// In user mode, the uid of the selected user; throws a Failure when the user
-// does not exist or the lookup fails. 0 in other modes.
-uid_t lookUpUser(const CommandLine& line);
+// The uid of the account `name`; throws a Failure when there is none or the
+// lookup fails.
+uid_t lookUpUser(const std::string& name);
 
 // The steps after the output set-up: chooses the roots of the selected mode
 // (their names encoded in the locale the set-up left), folds unless told not

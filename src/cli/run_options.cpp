@@ -1,32 +1,26 @@
 #include "cli/run_options.h"
 
-#include "cli/output_options.h"
+#include <variant>
 
 namespace {
 
-bool has(const CommandLine& line, OptionFlags bit) { return (line.flags & bit) != 0; }
-
-Selection selectionOf(const CommandLine& line, uid_t userUid) {
-    if (has(line, Flag::pid)) return {.mode = Selection::Mode::pid, .pid = line.rootPid};
-    if (has(line, Flag::user)) return {.mode = Selection::Mode::user, .uid = userUid};
+Selection selectionOf(const TreeRequest& trees, const UserLookup& uidOf) {
+    if (const auto* tree = std::get_if<TreeOfPid>(&trees))
+        return {.mode = Selection::Mode::pid, .pid = tree->pid};
+    if (const auto* user = std::get_if<TreesOfUser>(&trees))
+        return {.mode = Selection::Mode::user, .uid = uidOf(user->name)};
     return {};
 }
 
 }  // namespace
 
-RunOptions runOptionsOf(const CommandLine& line, uid_t userUid) {
-    RunOptions options;
-    options.table = {
-        .showKernel = has(line, Flag::showKernel),
-        .childOrder = has(line, Flag::numericSort) ? ChildOrder::ByPid : ChildOrder::ByName,
-        .realUid = has(line, Flag::uidChanges) || has(line, Flag::user)};
-    options.labels = {.titles = has(line, Flag::showTitles),
-                      .pids = has(line, Flag::showPids),
-                      .userChanges = has(line, Flag::uidChanges),
-                      .argumentsFollow = has(line, Flag::arguments)};
-    options.selection = selectionOf(line, userUid);
-    options.output = outputOptionsOf(line.flags);
-    if (has(line, Flag::highlight)) options.table.highlightPid = line.highlightPid;
-    options.compact = !has(line, Flag::noCompact);
+RunOptions runOptionsOf(const CommandLine& line, const UserLookup& uidOf) {
+    RunOptions options{.table = line.table,
+                       .labels = line.labels,
+                       .selection = selectionOf(line.trees, uidOf),
+                       .output = line.output,
+                       .compact = line.compact};
+    // A user's trees are found by the real uid of every process.
+    if (options.selection.mode == Selection::Mode::user) options.table.realUid = true;
     return options;
 }

@@ -3,7 +3,8 @@
 
 #include <sys/types.h>
 
-#include <optional>
+#include <functional>
+#include <string>
 
 #include "cli/options.h"
 #include "process/label_options.h"
@@ -19,6 +20,9 @@ struct RunOptions {
     bool compact = true;  // fold identical sibling subtrees
 };
 
-// The options of a run of `line`; `userUid` is the uid of the selected user
-// in user mode.
-RunOptions runOptionsOf(const CommandLine& line, uid_t userUid);
+// The uid of the user of a name: the account's in a run (lookUpUser).
+using UserLookup = std::function<uid_t(const std::string& name)>;
+
+// The options of a run of `line`. In user mode the user's uid comes from
+// `uidOf`, which is asked nothing in the other modes.
+RunOptions runOptionsOf(const CommandLine& line, const UserLookup& uidOf);

@@ -5,17 +5,16 @@
 #include <ostream>
 #include <string>
 
-#include "cli/option_flags.h"
-
 namespace {
 
 // Each fact of the command line reaches the one layer that holds it: the
 // order of children the table (which indexes for it and which the printer
 // follows), the selection's mode the root choice (which the labeller reads
-// for user roots), the real uid the table's reading.
+// for user roots), the real uid the table's reading, which user mode needs
+// as -u does.
 struct RunOptionsCase {
     const char* name;
-    OptionFlags flags;
+    CommandLine line;
     ChildOrder childOrder;
     Selection::Mode mode;
     bool realUid;
@@ -27,23 +26,44 @@ constexpr auto orderByName = ChildOrder::ByName;
 constexpr auto orderByPid = ChildOrder::ByPid;
 constexpr auto allTrees = Selection::Mode::allTrees;
 
+CommandLine selecting(const TreeRequest& trees) {
+    CommandLine line;
+    line.trees = trees;
+    return line;
+}
+
+CommandLine numericSort(const TreeRequest& trees) {
+    CommandLine line = selecting(trees);
+    line.table.childOrder = orderByPid;
+    return line;
+}
+
+CommandLine withRealUid() {
+    CommandLine line;
+    line.table.realUid = true;
+    return line;
+}
+
 const RunOptionsCase runOptionsCases[] = {
-    {"Nothing", 0, orderByName, allTrees, false},
-    {"NumericSort", Flag::numericSort, orderByPid, allTrees, false},
-    {"UidChanges", Flag::uidChanges, orderByName, allTrees, true},
-    {"UserMode", Flag::user, orderByName, Selection::Mode::user, true},
-    {"PidMode", Flag::pid | Flag::numericSort, orderByPid, Selection::Mode::pid, false},
-    {"PidBeforeUser", Flag::pid | Flag::user, orderByName, Selection::Mode::pid, true},
+    {"Nothing", CommandLine{}, orderByName, allTrees, false},
+    {"NumericSort", numericSort(AllTrees{}), orderByPid, allTrees, false},
+    {"UidChanges", withRealUid(), orderByName, allTrees, true},
+    {"UserMode", selecting(TreesOfUser{"lp"}), orderByName, Selection::Mode::user, true},
+    {"PidMode", numericSort(TreeOfPid{42}), orderByPid, Selection::Mode::pid, false},
 };
 
 class RunOptionsTable : public testing::TestWithParam<RunOptionsCase> {};
 
 TEST_P(RunOptionsTable, EachFactReachesTheLayerThatHoldsIt) {
     const RunOptionsCase& c = GetParam();
-    CommandLine line;
-    line.flags = c.flags;
-    line.rootPid = 42;
-    const RunOptions options = runOptionsOf(line, 7);
+    int lookups = 0;
+    const RunOptions options = runOptionsOf(c.line, [&](const std::string& name) {
+        EXPECT_EQ(name, "lp");
+        ++lookups;
+        return uid_t{7};
+    });
+    // The user is looked up in user mode only, and once.
+    EXPECT_EQ(lookups, c.mode == Selection::Mode::user ? 1 : 0);
     EXPECT_EQ(options.table.childOrder, c.childOrder);
     EXPECT_EQ(options.selection.mode, c.mode);
     EXPECT_EQ(options.table.realUid, c.realUid);
@@ -59,5 +79,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunOptionsTable, testing::ValuesIn(runOptionsCas
                          [](const testing::TestParamInfo<RunOptionsCase>& test) {
                              return std::string(test.param.name);
                          });
+
+uid_t noUserAsked(const std::string& name) {
+    ADD_FAILURE() << "user " << name << " looked up outside user mode";
+    return 0;
+}
+
+// What the options set in the labels, the output and compaction, and the
+// highlight, reach the run as they were set.
+TEST(RunOptionsTest, LayersOptionsPassThroughUnchanged) {
+    CommandLine line;
+    line.table.showKernel = true;
+    line.table.highlightPid = 5;
+    line.labels.pids = true;
+    line.labels.argumentsFollow = true;
+    line.output.drawing = DrawingRequest::Vt100;
+    line.output.arguments = true;
+    line.compact = false;
+    const RunOptions options = runOptionsOf(line, noUserAsked);
+    EXPECT_TRUE(options.table.showKernel);
+    EXPECT_EQ(options.table.highlightPid, 5);
+    EXPECT_TRUE(options.labels.pids);
+    EXPECT_TRUE(options.labels.argumentsFollow);
+    EXPECT_FALSE(options.labels.titles);
+    EXPECT_EQ(options.output.drawing, DrawingRequest::Vt100);
+    EXPECT_TRUE(options.output.arguments);
+    EXPECT_FALSE(options.output.longLines);
+    EXPECT_FALSE(options.compact);
+}
 
 }  // namespace

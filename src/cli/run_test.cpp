@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_options.h"
 #include "process/compaction.h"
 #include "process/root_choice.h"
 #include "process/user_names.h"
@@ -43,9 +42,8 @@ const std::vector<MemoryProcess> usersForest = {
 
 struct RunCase {
     const char* title;
-    OptionFlags flags;
-    pid_t rootPid;
-    uid_t rootUid;
+    OptionWords options;
+    uid_t userUid;  // what user mode selects
     std::string output;
     std::vector<pid_t> roots;  // nodes whose root flag ends up set
 };
@@ -57,10 +55,8 @@ class RunCaseTest : public testing::TestWithParam<RunCase> {};
 TEST_P(RunCaseTest, ChoosesRootsAndPrints) {
     const RunCase& c = GetParam();
     MemoryRecords proc(usersForest);
-    const OptionFlags flags = c.flags;
-    ProcessTable table = tableOf(flags, proc);
-    EXPECT_EQ(printInProcess(table, proc.arguments(),
-                             {.flags = flags, .rootPid = c.rootPid, .rootUid = c.rootUid}),
+    ProcessTable table = tableOf(c.options, proc);
+    EXPECT_EQ(printInProcess(table, proc.arguments(), {.options = c.options, .userUid = c.userUid}),
               c.output);
     for (ProcessNode& node : table) {
         const bool expected = std::find(c.roots.begin(), c.roots.end(), node.pid) != c.roots.end();
@@ -75,31 +71,24 @@ const RunCase runCases[] = {
     // Any ancestor of the user's, not only the parent, keeps a process from
     // starting a tree; the roots never show their user.
     {"UserModeByName",
-     Flag::user | Flag::uidChanges,
-     0,
+     {"--user=lp", "-u"},
      7,
      "aa\nmm\nzz---bb(" + mail + ")---cc(" + lp + ")\n",
      {10, 14, 15}},
-    {"UserModeByPid", Flag::user | Flag::numericSort, 0, 7, "zz---bb---cc\naa\nmm\n", {10, 14, 15}},
-    {"UserWithoutProcesses", Flag::user, 0, 4242, "", {}},
+    {"UserModeByPid", {"--user=lp", "-n"}, 7, "zz---bb---cc\naa\nmm\n", {10, 14, 15}},
+    {"UserWithoutProcesses", {"--user=nobody"}, 4242, "", {}},
     // Parentless roots other than uid 0 show their user.
     {"AllTrees",
-     Flag::uidChanges,
-     0,
+     {"-u"},
      0,
      "init-+-dd---aa(" + lp + ")\n     `-zz(" + lp + ")---bb(" + mail + ")---cc(" + lp + ")\nmm(" +
          lp + ")\n",
      {1, 15}},
     // The selected process prints at the top but is no root: it shows its
     // user because its parent's differs.
-    {"PidModeOnAChild",
-     Flag::pid | Flag::uidChanges,
-     11,
-     0,
-     "bb(" + mail + ")---cc(" + lp + ")\n",
-     {}},
-    {"PidModeWithoutSuchProcess", Flag::pid, 77, 0, "", {}},
-    {"PidModeOnAProcessThatIsNotRetained", Flag::pid, 999, 0, "", {}},
+    {"PidModeOnAChild", {"-u", "11"}, 0, "bb(" + mail + ")---cc(" + lp + ")\n", {}},
+    {"PidModeWithoutSuchProcess", {"77"}, 0, "", {}},
+    {"PidModeOnAProcessThatIsNotRetained", {"999"}, 0, "", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunCaseTest, testing::ValuesIn(runCases),
@@ -119,13 +108,12 @@ class FoldingExamplePrinted : public testing::TestWithParam<FoldingExample> {};
 TEST_P(FoldingExamplePrinted, PrintsAsDescribed) {
     const FoldingExample& example = GetParam();
     const ExampleProcesses processes = processesOf(example);
-    const pid_t highlightPid =
-        example.highlighted != nullptr ? processes.pid(example.highlighted) : 0;
-    const OptionFlags flags = Flag::pid | (example.showTitles ? Flag::showTitles : 0) |
-                              (example.userChanges ? Flag::uidChanges : 0) |
-                              (example.highlighted != nullptr ? Flag::highlight : 0);
-    EXPECT_EQ(printInProcess(processes.processes, {.flags = flags, .rootPid = 1}, highlightPid),
-              example.output);
+    OptionWords options{"--pid=1"};
+    if (example.showTitles) options.push_back("-t");
+    if (example.userChanges) options.push_back("-u");
+    if (example.highlighted != nullptr)
+        options.push_back("-H" + std::to_string(processes.pid(example.highlighted)));
+    EXPECT_EQ(printInProcess(processes.processes, {.options = options}), example.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, FoldingExamplePrinted,
@@ -138,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(WorkedExamples, FoldingExamplePrinted,
 struct RootsCase {
     const char* title;
     std::vector<MemoryProcess> processes;
-    OptionFlags flags;
-    pid_t highlightPid;
+    OptionWords options;
     std::string output;
     std::map<pid_t, std::string> folds;  // (foldOf) every other node alone
     std::set<pid_t> highlighted;         // exactly these nodes
@@ -159,9 +146,8 @@ class RootsCaseTest : public testing::TestWithParam<RootsCase> {};
 TEST_P(RootsCaseTest, FoldsAsDescribed) {
     const RootsCase& c = GetParam();
     MemoryRecords proc(c.processes);
-    const OptionFlags flags = c.flags;
-    ProcessTable table = tableOf(flags, proc, c.highlightPid);
-    EXPECT_EQ(printInProcess(table, proc.arguments(), {.flags = flags}), c.output);
+    ProcessTable table = tableOf(c.options, proc);
+    EXPECT_EQ(printInProcess(table, proc.arguments(), {.options = c.options}), c.output);
     for (ProcessNode& node : table) {
         const pid_t pid = node.pid;
         auto expected = c.folds.find(pid);
@@ -175,23 +161,20 @@ TEST_P(RootsCaseTest, FoldsAsDescribed) {
 const RootsCase rootsCases[] = {
     {"RootsFoldAmongThemselves",
      rootsForest,
-     0,
-     0,
+     {},
      "init\n2*[sh---sleep]\n2*[x]\n",
      {{5, headOf(2)}, {6, hidden}, {7, headOf(2)}, {9, hidden}},
      {}},
     {"HiddenRootsPrintNothingInPidOrder",
      rootsForest,
-     Flag::numericSort,
-     0,
+     {"-n"},
      "init\n2*[x]\n2*[sh---sleep]\n",
      {{5, headOf(2)}, {6, hidden}, {7, headOf(2)}, {9, hidden}},
      {}},
     {"HighlightPassesAmongRoots",
      {process(1, 0, "init"), process(7, 900, "sh"), process(8, 7, "sleep"), process(9, 901, "sh"),
       process(10, 9, "sleep")},
-     Flag::highlight,
-     10,
+     {"-H10"},
      "init\n2*[" + bold("sh") + "---" + bold("sleep") + "]\n",
      {{7, headOf(2)}, {9, hidden}},
      {7, 8, 9, 10}},
@@ -204,9 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Roots, RootsCaseTest, testing::ValuesIn(rootsCases),
 
 TEST(CompactionTest, NoCompactLeavesEveryNodeAlone) {
     MemoryRecords proc(processesOf(foldingExamples()[0]).processes);
-    const OptionFlags flags = Flag::pid | Flag::noCompact;
-    ProcessTable table = tableOf(flags, proc);
-    EXPECT_EQ(printInProcess(table, proc.arguments(), {.flags = flags, .rootPid = 1}),
+    const OptionWords options{"-c", "--pid=1"};
+    ProcessTable table = tableOf(options, proc);
+    EXPECT_EQ(printInProcess(table, proc.arguments(), {.options = options}),
               "init-+-sh-+-sleep\n"
               "     |    `-sleep\n"
               "     `-sh-+-sleep\n"
@@ -331,29 +314,36 @@ class ForestMaker {
     std::mt19937 random;
 };
 
+// `options` with -n and -H`highlightPid` after them.
+OptionWords withNumericSortAndHighlight(OptionWords options, pid_t highlightPid) {
+    options.push_back("-n");
+    options.push_back("-H" + std::to_string(highlightPid));
+    return options;
+}
+
 // One forest compacted by one Compactor: the table, and what it prints in
 // name order and in pid order.
 struct CompactedForest {
     // The table is made with --numeric-sort as well, so that it has the
-    // pid-keyed indexes to print by; nothing else depends on that bit.
-    CompactedForest(OptionFlags flags, const MemoryRecords& records,
+    // pid-keyed indexes to print by; nothing else depends on that option.
+    CompactedForest(const OptionWords& options, const MemoryRecords& records,
                     const std::vector<pid_t>& marked, pid_t highlightPid, std::size_t runLength)
-        : table(tableOf(flags | Flag::numericSort | Flag::highlight, records, highlightPid)) {
+        : table(tableOf(withNumericSortAndHighlight(options, highlightPid), records)) {
         for (pid_t pid : marked) table.find(pid)->highlight = true;
         for (ProcessNode& node : table) highlightedBefore.push_back(node.highlight);
         Roots roots = chooseRoots(table, Selection{});
-        Labeller labeller(optionsOf(flags).labels, {}, roots);
+        const RunOptions run = optionsOf(options);
+        Labeller labeller(run.labels, {}, roots);
         Compactor compactor(runLength);
         foldTrees(table, roots, labeller, compactor);
-        const OutputOptions options = outputOptionsOf(flags);
         MemoryStream byNameOutput;
-        LineWriter byNameWriter({}, options, byNameOutput.stream());
-        for (ProcessNode* node : roots.byName) printTree(*node, byNameWriter, labeller, options);
+        LineWriter byNameWriter({}, run.output, byNameOutput.stream());
+        for (ProcessNode* node : roots.byName) printTree(*node, byNameWriter, labeller, run.output);
         byName = byNameOutput.text();
         MemoryStream byPidOutput;
-        LineWriter byPidWriter({}, options, byPidOutput.stream());
+        LineWriter byPidWriter({}, run.output, byPidOutput.stream());
         for (ProcessNode& node : table)
-            if (node.root) printTree(node, byPidWriter, labeller, table, options);
+            if (node.root) printTree(node, byPidWriter, labeller, table, run.output);
         byPid = byPidOutput.text();
     }
 
@@ -371,7 +361,7 @@ TEST(CompactorTest, FoldingRunsAtOnceAgreesWithPairwiseComparison) {
         ForestMaker maker(seed);
         const MemoryRecords made = maker.make();
         const std::span<const ProcessRecord> records = made.records();
-        const OptionFlags flags = maker.chance(0.5) ? Flag::uidChanges : 0;
+        const OptionWords options = maker.chance(0.5) ? OptionWords{"-u"} : OptionWords{};
         std::vector<pid_t> marked;
         const int highlightCount = maker.pick(0, 3);
         const int count = static_cast<int>(records.size());
@@ -379,11 +369,11 @@ TEST(CompactorTest, FoldingRunsAtOnceAgreesWithPairwiseComparison) {
             marked.push_back(records[static_cast<std::size_t>(maker.pick(0, count - 1))].pid);
         const pid_t highlightPid = records[static_cast<std::size_t>(maker.pick(0, count - 1))].pid;
 
-        CompactedForest pairwise(flags, made, marked, highlightPid, SIZE_MAX);
+        CompactedForest pairwise(options, made, marked, highlightPid, SIZE_MAX);
         for (std::size_t runLength :
              {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8}}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", runs of " + std::to_string(runLength));
-            CompactedForest grouped(flags, made, marked, highlightPid, runLength);
+            CompactedForest grouped(options, made, marked, highlightPid, runLength);
             ASSERT_EQ(grouped.table.size(), pairwise.table.size());
             auto a = pairwise.table.begin();
             auto b = grouped.table.begin();
@@ -463,11 +453,10 @@ void runOnStack(std::size_t size, Body& body) {
 
 // The output of the whole run over `records`, on the default stack. The
 // shapes give no process an argument vector.
-std::string runOnDefaultStack(const MemoryRecords& records, const InProcessRun& run,
-                              pid_t highlightPid = 0) {
+std::string runOnDefaultStack(const MemoryRecords& records, const InProcessRun& run) {
     std::string output;
     auto body = [&] {
-        ProcessTable table = tableOf(run.flags, records, highlightPid);
+        ProcessTable table = tableOf(run.options, records);
         output = printInProcess(table, records.arguments(), run);
     };
     runOnStack(defaultStack, body);
@@ -523,37 +512,32 @@ TEST(RunDepthSlowTest, MillionDeepChainInEveryMode) {
     struct Mode {
         const char* name;
         InProcessRun run;
-        pid_t highlightPid;
         std::string line;
     };
     const Mode modes[] = {
-        {"plain", {}, 0, plain},
-        {"-c", {.flags = Flag::noCompact}, 0, plain},
-        {"-n", {.flags = Flag::numericSort}, 0, plain},
+        {"plain", {}, plain},
+        {"-c", {.options = {"-c"}}, plain},
+        {"-n", {.options = {"-n"}}, plain},
         {"-p",
-         {.flags = Flag::showPids | Flag::noCompact},
-         0,
+         {.options = {"-p"}},
          chainLine("init(1)", depth, [](pid_t pid) { return "c(" + std::to_string(pid) + ")"; })},
         {"-u",
-         {.flags = Flag::uidChanges},
-         0,
+         {.options = {"-u"}},
          chainLine("init", depth,
                    [&](pid_t pid) {
                        return pid == 2 ? std::string("c") : "c(" + (pid % 2 ? other : root) + ")";
                    })},
         {"-H deepest",
-         {.flags = Flag::highlight},
-         static_cast<pid_t>(depth + 1),
+         {.options = {"-H" + std::to_string(depth + 1)}},
          chainLine(bold("init"), depth, [](pid_t) { return bold("c"); })},
         // The user's topmost process is pid 3, the second of the chain.
         {"user mode",
-         {.flags = Flag::user, .rootUid = otherUid},
-         0,
+         {.options = {"--user=other"}, .userUid = otherUid},
          plain.substr(std::string("init---c---").size())},
     };
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
-        const std::string output = runOnDefaultStack(chain, mode.run, mode.highlightPid);
+        const std::string output = runOnDefaultStack(chain, mode.run);
         const std::string whole = mode.line + "\n";
         expectOutput(output, {1, mode.line, mode.line}, &whole);
     }
@@ -571,7 +555,7 @@ TEST(RunDepthTest, ChainEndingInTwoLeavesByNameAndByPid) {
     const std::string byName = first + "-+-x\n" + indent + "`-y\n";
     const std::string byPid = first + "-+-y\n" + indent + "`-x\n";
     expectOutput(runOnDefaultStack(records, {}), {2, first + "-+-x", indent + "`-y"}, &byName);
-    expectOutput(runOnDefaultStack(records, {.flags = Flag::noCompact | Flag::numericSort}),
+    expectOutput(runOnDefaultStack(records, {.options = {"-c", "-n"}}),
                  {2, first + "-+-y", indent + "`-x"}, &byPid);
 }
 
@@ -580,8 +564,7 @@ TEST(RunDepthTest, ChainWithArgumentsIndentsEveryLineByItsDepth) {
     std::string whole = "init\n";
     for (std::size_t level = 1; level <= argumentsChainDepth; ++level)
         whole += std::string(4 * (level - 1), ' ') + "  `-c\n";
-    const std::string output =
-        runOnDefaultStack(chain, {.flags = Flag::arguments | Flag::noCompact});
+    const std::string output = runOnDefaultStack(chain, {.options = {"-a"}});
     expectOutput(output,
                  {argumentsChainDepth + 1, "init",
                   std::string(4 * (argumentsChainDepth - 1), ' ') + "  `-c"},
@@ -606,7 +589,7 @@ TEST(RunDepthTest, DeepChainWithALeafAtEveryLevelDrawsEveryColumn) {
         for (std::size_t above = 1; above < level; ++above) whole += "  | ";
         whole += "  `-leaf\n";
     }
-    const std::string output = runOnDefaultStack(shape, {.flags = Flag::noCompact});
+    const std::string output = runOnDefaultStack(shape, {.options = {"-c"}});
     expectOutput(output, {depth, linesOf(whole).front(), std::string(9, ' ') + "`-leaf"}, &whole);
 }
 
@@ -614,11 +597,10 @@ TEST(RunDepthSlowTest, MillionRoots) {
     const MemoryRecords forest = forestShape(bigSize);
     const std::string group = std::to_string(bigSize) + "*[r]";
     expectOutput(runOnDefaultStack(forest, {}), {1, group, group});
-    expectOutput(runOnDefaultStack(forest, {.flags = Flag::numericSort}), {1, group, group});
-    expectOutput(runOnDefaultStack(forest, {.flags = Flag::noCompact}), {bigSize, "r", "r"});
-    expectOutput(runOnDefaultStack(forest, {.flags = Flag::arguments | Flag::noCompact}),
-                 {bigSize, "r", "r"});
-    expectOutput(runOnDefaultStack(forest, {.flags = Flag::showPids | Flag::noCompact}),
+    expectOutput(runOnDefaultStack(forest, {.options = {"-n"}}), {1, group, group});
+    expectOutput(runOnDefaultStack(forest, {.options = {"-c"}}), {bigSize, "r", "r"});
+    expectOutput(runOnDefaultStack(forest, {.options = {"-a"}}), {bigSize, "r", "r"});
+    expectOutput(runOnDefaultStack(forest, {.options = {"-p"}}),
                  {bigSize, "r(2)", "r(" + std::to_string(bigSize + 1) + ")"});
 }
 
@@ -626,10 +608,8 @@ TEST(RunDepthSlowTest, MillionChildrenAllAlike) {
     const MemoryRecords wide = wideAlikeShape(bigSize);
     const std::string group = "init---" + std::to_string(bigSize) + "*[l]";
     expectOutput(runOnDefaultStack(wide, {}), {1, group, group});
-    expectOutput(runOnDefaultStack(wide, {.flags = Flag::noCompact}),
-                 {bigSize, "init-+-l", "     `-l"});
-    const std::string output =
-        runOnDefaultStack(wide, {.flags = Flag::arguments | Flag::noCompact});
+    expectOutput(runOnDefaultStack(wide, {.options = {"-c"}}), {bigSize, "init-+-l", "     `-l"});
+    const std::string output = runOnDefaultStack(wide, {.options = {"-a"}});
     expectOutput(output, {bigSize + 1, "init", "  `-l"});
     EXPECT_EQ(linesOf(output)[bigSize / 2], "  |-l");
 }
@@ -637,12 +617,12 @@ TEST(RunDepthSlowTest, MillionChildrenAllAlike) {
 TEST(RunDepthSlowTest, MillionChildrenOfOneNameAllDifferent) {
     const MemoryRecords wide = wideDifferentShape(bigSize);
     const std::string lastLeaf = "u" + std::to_string(bigSize);
-    for (OptionFlags flags : {OptionFlags{0}, OptionFlags{Flag::noCompact}}) {
-        const std::string output = runOnDefaultStack(wide, {.flags = flags});
+    for (const OptionWords& options : {OptionWords{}, OptionWords{"-c"}}) {
+        const std::string output = runOnDefaultStack(wide, {.options = options});
         expectOutput(output, {bigSize, "init-+-s---u1", "     `-s---" + lastLeaf});
         EXPECT_EQ(linesOf(output)[1], "     |-s---u2");
     }
-    expectOutput(runOnDefaultStack(wide, {.flags = Flag::arguments | Flag::noCompact}),
+    expectOutput(runOnDefaultStack(wide, {.options = {"-a"}}),
                  {2 * bigSize + 1, "init", "      `-" + lastLeaf});
 }
 

@@ -19,16 +19,16 @@ namespace {
 // description, a column of exactly 27 characters (no filling) and a longer
 // one (never cut), and a description whose second line is its own.
 const OptionEntry unusualOptions[] = {
-    {"every", no_argument, 'a', OptionAction::setFlags, 0, nullptr, nullptr},
-    {"all", no_argument, 'a', OptionAction::setFlags, 0, "-a, --all", "show everything"},
-    {"zebra", no_argument, 'z', OptionAction::setFlags, 0, "-z, --zebra", ""},
-    {"twenty-seven-in-width", no_argument, 'w', OptionAction::setFlags, 0,
-     "-w, --twenty-seven-in-width", "needs no filling"},
-    {"an-option-with-a-long-name", required_argument, 'q', OptionAction::setFlags, 0,
+    {"every", no_argument, 'a', nullptr, nullptr, nullptr},
+    {"all", no_argument, 'a', nullptr, "-a, --all", "show everything"},
+    {"zebra", no_argument, 'z', nullptr, "-z, --zebra", ""},
+    {"twenty-seven-in-width", no_argument, 'w', nullptr, "-w, --twenty-seven-in-width",
+     "needs no filling"},
+    {"an-option-with-a-long-name", required_argument, 'q', nullptr,
      "-q, --an-option-with-a-long-name=X", "is not cut"},
-    {"frobnicate", optional_argument, '\0', OptionAction::setFlags, 0, "KNOB, --frobnicate[=KNOB]",
+    {"frobnicate", optional_argument, '\0', nullptr, "KNOB, --frobnicate[=KNOB]",
      "turns\n  the knob"},
-    {"frob", optional_argument, '\0', OptionAction::setFlags, 0, nullptr, nullptr},
+    {"frob", optional_argument, '\0', nullptr, nullptr, nullptr},
 };
 
 TEST(PrintUsageDeathTest, PrintsOneLinePerEntryThatIsNoAlias) {

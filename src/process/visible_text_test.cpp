@@ -66,26 +66,28 @@ std::string utf8Bytes(char32_t code) {
 std::string firstFault(const std::string& text, bool utf8) {
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const std::string where = " at " + std::to_string(i);
-        if (byte < 0x20 || byte == 0x7f) return "control byte 0x" + hex(byte) + where;
+        // Written only for a fault: the check of every code point reads
+        // millions of bytes that are fine.
+        const auto where = [i] { return " at " + std::to_string(i); };
+        if (byte < 0x20 || byte == 0x7f) return "control byte 0x" + hex(byte) + where();
         if (byte < 0x80) {
             ++i;
             continue;
         }
-        if (!utf8) return "byte 0x" + hex(byte) + where;
+        if (!utf8) return "byte 0x" + hex(byte) + where();
         const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 0;
         if (length == 0 || byte > 0xf4 || i + length > text.size())
-            return "invalid UTF-8 0x" + hex(byte) + where;
+            return "invalid UTF-8 0x" + hex(byte) + where();
         char32_t code = byte & (0x7f >> length);
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80) return "invalid UTF-8 0x" + hex(byte) + where;
+            if ((next & 0xc0) != 0x80) return "invalid UTF-8 0x" + hex(byte) + where();
             code = (code << 6) | (next & 0x3f);
         }
         const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
         if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return "invalid UTF-8 U+" + hex(code) + where;
-        if (code <= 0x9f) return "C1 control U+00" + hex(code) + where;
+            return "invalid UTF-8 U+" + hex(code) + where();
+        if (code <= 0x9f) return "C1 control U+00" + hex(code) + where();
         i += length;
     }
     return "";

@@ -74,34 +74,36 @@ std::string everything() {
 }
 
 ProcessPlan hostileTree() {
-    ProcessPlan top{.name = "hostile"};
+    ProcessPlan top{.process = {.name = "hostile"}};
     const std::vector<std::string> names = hostileNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        ProcessPlan child{.name = name};
-        child.argv = {name + " title " + std::to_string(i), name, "\\" + name + "\\", everything()};
+        ProcessPlan child{.process = {.name = name}};
+        child.process.arguments = {name + " title " + std::to_string(i), name, "\\" + name + "\\",
+                                   everything()};
         top.children.push_back(child);
     }
     // Wide characters, shown in two columns each.
     const std::string wide =
         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x82\xbf\xe3\x82\xa4\xe3\x83\x88\xe3"
         "\x83\xab";
-    top.children.push_back({.name = "wide", .argv = {wide + wide + wide, wide, "x" + wide}});
+    top.children.push_back(
+        {.process = {.name = "wide", .arguments = {wide + wide + wide, wide, "x" + wide}}});
     // Titles of characters that take no column: 45 letters with a combining
     // accent (45 columns in 135 bytes), and a zero-width space alone.
     std::string accented;
     for (int i = 0; i < 45; ++i) accented += "e\xcc\x81";
-    top.children.push_back({.name = "combining", .argv = {accented, "x"}});
-    top.children.push_back({.name = "zero-width", .argv = {"\xe2\x80\x8b", "x"}});
+    top.children.push_back({.process = {.name = "combining", .arguments = {accented, "x"}}});
+    top.children.push_back({.process = {.name = "zero-width", .arguments = {"\xe2\x80\x8b", "x"}}});
     // More than 1 MiB of arguments: nine of 120 KiB, each hostile bytes
     // over and over.
-    ProcessPlan big{.name = "big", .label = "big"};
-    big.argv = {"big"};
+    ProcessPlan big{.process = {.name = "big"}, .label = "big"};
+    big.process.arguments = {"big"};
     std::string pattern = everything();
     std::string argument;
     while (argument.size() < 120 * 1024) argument += pattern;
     argument.resize(120 * 1024);
-    for (int i = 0; i < 9; ++i) big.argv.push_back(argument);
+    for (int i = 0; i < 9; ++i) big.process.arguments.push_back(argument);
     top.children.push_back(big);
     return top;
 }

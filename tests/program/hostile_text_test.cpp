@@ -39,7 +39,7 @@ ProgramOptions utf8Locale() {
 // environment's; with -u the name and parent come from status instead of
 // stat, which must change nothing.
 TEST(Utf8HostileTextTest, ArgumentsAndTitlesKeepCharactersAndEncodeInvalidBytes) {
-    ProcessTree tree(ProcessPlan{.name = "mixed", .argv = {hostile, hostile}});
+    ProcessTree tree(ProcessPlan{.process = {.name = "mixed", .arguments = {hostile, hostile}}});
     const std::string pid = "--pid=" + std::to_string(tree.topPid());
     struct Case {
         std::vector<std::string> options;
@@ -70,10 +70,11 @@ TEST(Utf8HostileTextTest, ArgumentsAndTitlesKeepCharactersAndEncodeInvalidBytes)
 }
 
 TEST(EmptyTitleTest, AProcessWithAnEmptyTitleShowsItsCommandName) {
-    ProcessPlan top{.name = "parent",
-                    .children = {{.name = "blank", .argv = {"", "x"}},
-                                 {.name = "bare", .argv = {""}},
-                                 {.name = "titled", .argv = {"title: busy", ""}}}};
+    ProcessPlan top{
+        .process = {.name = "parent"},
+        .children = {{.process = {.name = "blank", .arguments = {"", "x"}}},
+                     {.process = {.name = "bare", .arguments = {""}}},
+                     {.process = {.name = "titled", .arguments = {"title: busy", ""}}}}};
     ProcessTree tree(top);
     const std::string pid = "--pid=" + std::to_string(tree.topPid());
     ProgramResult titles = runVindle({"-t", pid});

@@ -99,8 +99,9 @@ class LeakCheckTest : public testing::TestWithParam<LeakRun> {
   protected:
     static void SetUpTestSuite() {
         ProcessPlan top = ProcessTree::parse("leak(worker*3 shell(editor) daemon)");
-        top.at("leak/shell").argv = {"-sh", "--login", "a longer argument"};
-        top.at("leak/daemon").argv = {"daemon", "--foreground", "--config=/etc/daemon.conf"};
+        top.at("leak/shell").process.arguments = {"-sh", "--login", "a longer argument"};
+        top.at("leak/daemon").process.arguments = {"daemon", "--foreground",
+                                                   "--config=/etc/daemon.conf"};
         top.at("leak/daemon").title = "daemon: accepting";
         top.at("leak/shell/editor").label = "child";
         tree = new ProcessTree(top);

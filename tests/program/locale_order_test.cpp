@@ -25,7 +25,8 @@ TEST(LocaleOrderTest, NamesOfLinkedProcessesAreEncodedBeforeTheLocaleChanges) {
     // in, it is escaped; as a title, encoded after -U took the environment's
     // UTF-8 locale, it stays as it is.
     const std::string cafe = "caf\xc3\xa9";
-    ProcessTree tree(ProcessPlan{.name = "init", .children = {{.name = cafe}}});
+    ProcessTree tree(
+        ProcessPlan{.process = {.name = "init"}, .children = {{.process = {.name = cafe}}}});
     const std::string top = pidOption(tree.topPid());
     EXPECT_EQ(runVindleInLocale({"-U", top}, "C.UTF-8").out, "init\u2500\u2500\u2500cafM-CM-)\n");
     EXPECT_EQ(runVindleInLocale({"-U", "-t", top}, "C.UTF-8").out,

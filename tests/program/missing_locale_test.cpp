@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_options.h"
 #include "support/escapes.h"
 #include "support/lines.h"
 #include "support/program/columns.h"

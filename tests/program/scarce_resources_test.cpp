@@ -33,7 +33,7 @@ std::vector<std::string> bigArguments() {
 // The top with the big process and the leaves below it.
 ProcessPlan scarcePlan() {
     ProcessPlan top = ProcessTree::parse("scarce(big leaf*" + std::to_string(leafCount) + ")");
-    top.at("scarce/big").argv = bigArguments();
+    top.at("scarce/big").process.arguments = bigArguments();
     return top;
 }
 

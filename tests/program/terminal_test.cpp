@@ -54,9 +54,10 @@ std::string eAcutes(std::size_t count) {
 // A process titled "café" (five bytes, four columns) with an argument of
 // forty "é", a group of two children and one more.
 ProcessPlan cafeTree() {
-    return {.name = "vtcafe",
-            .argv = {"caf\xc3\xa9", eAcutes(40)},
-            .children = {{.name = "sleep"}, {.name = "sleep"}, {.name = "zz"}}};
+    return {.process = {.name = "vtcafe", .arguments = {"caf\xc3\xa9", eAcutes(40)}},
+            .children = {{.process = {.name = "sleep"}},
+                         {.process = {.name = "sleep"}},
+                         {.process = {.name = "zz"}}}};
 }
 
 // What every test here reads: the descriptions and the trees, set up once

@@ -63,8 +63,9 @@ TEST_F(UserTest, UidChangesShowTheUserWhereItChanges) {
                   chain + "top\n" + "     |" + std::string(chain.size() - 8, ' ') + "`-vi\n" +
                   "     `-syslogd\n");
 
-    ProcessTree other(
-        ProcessPlan{.name = "init", .uid = 65534, .children = {{.name = "sshd", .uid = 0}}});
+    ProcessTree other(ProcessPlan{.process = {.name = "init"},
+                                  .uid = 65534,
+                                  .children = {{.process = {.name = "sshd"}, .uid = 0}}});
     EXPECT_EQ(runVindleInLocale({"-u", pidOption(other.topPid())}).out,
               "init(" + nobody + ")---sshd(" + userName(0) + ")\n");
 }
@@ -75,12 +76,14 @@ TEST_F(UserTest, UserModeStartsATreeAtEachTopmostProcessOfTheUser) {
     const std::string top = "zqa" + tag, other = "zqb" + tag, below = "zqc" + tag,
                       second = "zqd" + tag;
     ProcessPlan plan{
-        .name = "init",
-        .children = {
-            {.name = top,
-             .uid = 65534,
-             .children = {{.name = other, .uid = 1, .children = {{.name = below, .uid = 65534}}}}},
-            {.name = "sh", .children = {{.name = second, .uid = 65534}}}}};
+        .process = {.name = "init"},
+        .children = {{.process = {.name = top},
+                      .uid = 65534,
+                      .children = {{.process = {.name = other},
+                                    .uid = 1,
+                                    .children = {{.process = {.name = below}, .uid = 65534}}}}},
+                     {.process = {.name = "sh"},
+                      .children = {{.process = {.name = second}, .uid = 65534}}}}};
     ProcessTree tree(plan);
     const std::string nobody = userName(65534);
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{

@@ -148,7 +148,7 @@ const std::vector<FoldingExample>& foldingExamples() {
 ProcessPlan planOf(const FoldingExample& example) {
     ProcessPlan top = parsePlan(example.tree);
     for (const auto& [path, uid] : example.users) top.at(path).uid = uid;
-    for (const auto& [path, title] : example.titles) top.at(path).argv = {title};
+    for (const auto& [path, title] : example.titles) top.at(path).process.arguments = {title};
     return top;
 }
 
@@ -170,13 +170,12 @@ void addProcesses(const ProcessPlan& plan, pid_t parent, uid_t inheritedUid, pid
         const pid_t pid = next++;
         const uid_t uid = item.plan->uid.value_or(item.uid);
         pids[item.plan] = pid;
-        processes.push_back({.pid = pid,
-                             .ppid = item.parent,
-                             .name = item.plan->name,
-                             .uid = uid,
-                             .arguments = item.plan->argv.empty()
-                                              ? std::vector<std::string>{item.plan->name}
-                                              : item.plan->argv});
+        MemoryProcess process = item.plan->process;
+        process.pid = pid;
+        process.ppid = item.parent;
+        process.uid = uid;
+        process.arguments = item.plan->argumentVector();
+        processes.push_back(std::move(process));
         for (auto child = item.plan->children.rbegin(); child != item.plan->children.rend();
              ++child)
             stack.push_back({&*child, pid, uid});

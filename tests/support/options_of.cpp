@@ -1,19 +1,17 @@
 #include "support/options_of.h"
 
-RunOptions optionsOf(OptionFlags flags, pid_t rootPid, uid_t rootUid, pid_t highlightPid) {
-    CommandLine line;
-    line.flags = flags;
-    line.rootPid = rootPid;
-    line.highlightPid = highlightPid;
-    return runOptionsOf(line, rootUid);
+#include "cli/options.h"
+
+RunOptions optionsOf(const OptionWords& words, uid_t userUid) {
+    std::vector<std::string> texts{"vindle"};
+    texts.insert(texts.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const CommandLine line = parseOptions(static_cast<int>(texts.size()), argv.data());
+    return runOptionsOf(line, [&](const std::string&) { return userUid; });
 }
 
-Labeller labellerOf(OptionFlags flags, ArgumentSource vectors) {
-    Roots roots;
-    roots.mode = optionsOf(flags).selection.mode;
-    return Labeller(optionsOf(flags).labels, vectors, roots);
-}
-
-ProcessTable tableOf(OptionFlags flags, const MemoryRecords& records, pid_t highlightPid) {
-    return makeTable(records.reader(), optionsOf(flags, 0, 0, highlightPid).table);
+ProcessTable tableOf(const OptionWords& words, const MemoryRecords& records) {
+    return makeTable(records.reader(), optionsOf(words).table);
 }

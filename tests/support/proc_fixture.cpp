@@ -57,12 +57,12 @@ SourceHandle& ProcFixture::open() {
     return *sources.back();
 }
 
-ProcessTable ProcFixture::snapshot(OptionFlags flags, pid_t highlightPid) {
-    return snapshotForest(open(), flags, highlightPid);
+ProcessTable ProcFixture::snapshot(const OptionWords& words) {
+    return snapshotForest(open(), words);
 }
 
-ProcessTable snapshotForest(SourceHandle& source, OptionFlags flags, pid_t highlightPid) {
-    const RunOptions options = optionsOf(flags, 0, 0, highlightPid);
+ProcessTable snapshotForest(SourceHandle& source, const OptionWords& words) {
+    const RunOptions options = optionsOf(words);
     return makeTable([&](const RecordNeeds& needs) { return readProcesses(source, needs); },
                      options.table);
 }

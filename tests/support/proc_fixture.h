@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/option_flags.h"
 #include "platform/memory_records.h"
 #include "platform/process_source.h"
 #include "process/process_table.h"
+#include "support/options_of.h"
 
-// The forest of a read of `source` as a run with `flags` makes it, with
-// `highlightPid` marked when the flags ask for it. The nodes point into
-// the records the table keeps.
-ProcessTable snapshotForest(SourceHandle& source, OptionFlags flags, pid_t highlightPid = 0);
+// The forest of a read of `source` as a run of `words` makes it, with the
+// process that -H names marked. The nodes point into the records the table
+// keeps.
+ProcessTable snapshotForest(SourceHandle& source, const OptionWords& words);
 
 class ProcFixture {
   public:
@@ -42,9 +42,9 @@ class ProcFixture {
     SourceHandle& lastSource() const { return *sources.back(); }
 
     // The forest of a snapshot of this directory, read through a source of
-    // its own (see open()) as a run with `flags` reads it, with
-    // `highlightPid` marked when the flags ask for it.
-    ProcessTable snapshot(OptionFlags flags, pid_t highlightPid = 0);
+    // its own (see open()) as a run of `words` reads it, with the process
+    // that -H names marked.
+    ProcessTable snapshot(const OptionWords& words);
 
   private:
     std::string rootPath;

@@ -45,13 +45,13 @@ std::vector<Plan*> findByPath(Plan& top, std::string_view path) {
         auto consider = [&](auto& candidates) {
             std::size_t seen = 0;
             for (auto& candidate : candidates) {
-                if (candidate.name != step.name) continue;
+                if (candidate.process.name != step.name) continue;
                 ++seen;
                 if (step.ordinal == 0 || seen == step.ordinal) next.push_back(&candidate);
             }
         };
         if (first) {
-            if (top.name == step.name && step.ordinal <= 1) next.push_back(&top);
+            if (top.process.name == step.name && step.ordinal <= 1) next.push_back(&top);
         } else {
             for (Plan* parent : level) consider(parent->children);
         }
@@ -107,7 +107,7 @@ class CompactParser {
         while (length < rest.size() && !isSpecial(rest[length])) ++length;
         if (length == 0) error("name expected");
         ProcessPlan plan;
-        plan.name = std::string(rest.substr(0, length));
+        plan.process.name = std::string(rest.substr(0, length));
         rest.remove_prefix(length);
         std::size_t count = 1;
         if (!rest.empty() && rest.front() == '*') {
@@ -135,5 +135,9 @@ class CompactParser {
 ProcessPlan& ProcessPlan::at(std::string_view key) { return findOne(*this, key); }
 
 const ProcessPlan& ProcessPlan::at(std::string_view key) const { return findOne(*this, key); }
+
+std::vector<std::string> ProcessPlan::argumentVector() const {
+    return process.arguments.empty() ? std::vector<std::string>{process.name} : process.arguments;
+}
 
 ProcessPlan parsePlan(std::string_view compactText) { return CompactParser(compactText).top(); }

@@ -1,6 +1,8 @@
 // The plan of a process tree: what ProcessTree spawns for real, and what the
-// tests of folding turn into records in memory. process_tree.h describes
-// every field, the compact text and how a process is addressed.
+// tests of folding turn into records in memory. Each process is described as
+// every test describes one, by a MemoryProcess; the plan adds only what
+// spawning needs. process_tree.h describes every field, the compact text and
+// how a process is addressed.
 #pragma once
 
 #include <sys/types.h>
@@ -10,11 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/memory_records.h"
+
 struct ProcessPlan {
     // Every member has an initialiser, so that designated initialisers may
     // leave any of them out.
-    std::string name{};
-    std::vector<std::string> argv{};
+    // Its command name and argument vector; the rest is not planned: the
+    // system gives the pids, and the user is `uid` below.
+    MemoryProcess process{};
+    // The user to run as; none: its parent's (the test's own at the top).
     std::optional<uid_t> uid{};
     std::optional<gid_t> gid{};
     std::optional<std::string> title{};
@@ -26,6 +32,10 @@ struct ProcessPlan {
     // this one included. Throws std::out_of_range when none or several match.
     ProcessPlan& at(std::string_view key);
     const ProcessPlan& at(std::string_view key) const;
+
+    // The argument vector it is started with: the planned one, or its name
+    // alone when none is planned.
+    std::vector<std::string> argumentVector() const;
 };
 
 // Parses compact text (see process_tree.h) into a plan.

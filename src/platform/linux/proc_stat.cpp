@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
+
+#include "platform/linux/proc_numbers.h"
 
 namespace {
+
+constexpr int startTimeField = 22;
 
 // The text after the name, as a cursor. The kernel separates the fields by
 // one blank each, so a field is found by counting blanks, eight bytes at a
@@ -36,8 +41,8 @@ class Fields {
     }
 
     // The start time: the digits here, up to a blank, a newline or the end
-    // of the text; none (unknown) for anything else. Nineteen digits, more than
-    // any clock has counted since boot, cannot overflow.
+    // of the text; none (unknown) for anything else. Nineteen digits, more
+    // than any clock has counted since boot, cannot overflow.
     std::optional<std::uint64_t> readTicks() {
         const char* first = at;
         std::uint64_t ticks = 0;
@@ -73,6 +78,23 @@ class Fields {
     const char* end;
 };
 
+// Reads the number of row `Row` of procNumbers, the cursor being at the end
+// of the field before it in the table (of the name for the first row). The
+// count of blanks to skip is known when compiled, as a literal count is.
+template <std::size_t Row>
+bool readProcNumber(Fields& fields, ProcessRecord& record) {
+    constexpr int previous = Row == 0 ? statNameField : procNumbers[Row - 1].statField;
+    constexpr ProcNumber number = procNumbers[Row];
+    return fields.skipBlanks(number.statField - previous) &&
+           fields.readNumber(record.*number.member);
+}
+
+// Reads every number of procNumbers, in the table's order.
+template <std::size_t... Rows>
+bool readProcNumbers(Fields& fields, ProcessRecord& record, std::index_sequence<Rows...>) {
+    return (readProcNumber<Rows>(fields, record) && ...);
+}
+
 }  // namespace
 
 bool parseStat(std::string_view text, ProcessRecord& record, CommandName& name) {
@@ -99,12 +121,14 @@ bool parseStat(std::string_view text, ProcessRecord& record, CommandName& name,
     // cmajflt utime stime cutime cstime priority nice num_threads
     // itrealvalue starttime ..."
     Fields fields(text.data() + close + 1, text.data() + text.size());
-    if (!fields.skipBlanks(2) || !fields.readNumber(record.ppid)) return false;
+    if (!readProcNumbers(fields, record, std::make_index_sequence<procNumbers.size()>()))
+        return false;
     unsigned long flags = 0;
-    if (!fields.skipBlanks(5) || !fields.readNumber(flags)) return false;
+    constexpr int lastNumber = procNumbers.back().statField;
+    if (!fields.skipBlanks(statFlagsField - lastNumber) || !fields.readNumber(flags)) return false;
     record.kernel = (flags & PF_KTHREAD) != 0;
     const std::optional<std::uint64_t> start =
-        fields.skipBlanks(13) ? fields.readTicks() : std::nullopt;
+        fields.skipBlanks(startTimeField - statFlagsField) ? fields.readTicks() : std::nullopt;
     record.setStart(start && bound.admits(*start) ? start : std::nullopt);
     return true;
 }

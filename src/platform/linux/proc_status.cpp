@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -39,6 +40,27 @@ bool startsWith(std::string_view line, std::string_view key) {
     return line.size() >= key.size() && std::memcmp(line.data(), key.data(), key.size()) == 0;
 }
 
+// Reads the number of row `Row` of procNumbers into `record` when `line` is
+// its line; whether it is. The key is known when compiled, so that checking
+// a line costs what a literal key costs.
+template <std::size_t Row>
+bool readProcNumber(std::string_view line, ProcessRecord& record, StatusFields& found) {
+    constexpr ProcNumber number = procNumbers[Row];
+    if (!startsWith(line, number.statusKey)) return false;
+    // The line starts with the key: what follows it is a plain suffix.
+    line.remove_prefix(number.statusKey.size());
+    found.numbers[Row] = parseLeadingNumber(line, record.*number.member);
+    return true;
+}
+
+// Reads the number of the row of procNumbers that `line` is the line of, if
+// any; whether it is such a line.
+template <std::size_t... Rows>
+bool readProcNumber(std::string_view line, ProcessRecord& record, StatusFields& found,
+                    std::index_sequence<Rows...>) {
+    return (readProcNumber<Rows>(line, record, found) || ...);
+}
+
 }  // namespace
 
 StatusFields parseStatus(std::string_view text, ProcessRecord& record, CommandName& name) {
@@ -53,8 +75,9 @@ StatusFields parseStatus(std::string_view text, ProcessRecord& record, CommandNa
             if (!value.empty() && value.front() == '\t') value.remove_prefix(1);
             decodeName(value, name.text);
             found.hasName = true;
-        } else if (startsWith(line, "PPid:")) {
-            found.hasParent = parseLeadingNumber(line.substr(5), record.ppid);
+        } else if (readProcNumber(line, record, found,
+                                  std::make_index_sequence<procNumbers.size()>())) {
+            continue;
         } else if (startsWith(line, "Uid:")) {
             uid_t uid = 0;
             found.hasUid = parseLeadingNumber(line.substr(4), uid);
@@ -70,5 +93,5 @@ StatusFields parseStatus(std::string_view text, ProcessRecord& record, CommandNa
 }
 
 bool isComplete(const StatusFields& status) {
-    return status.hasName && status.hasParent && status.hasUid;
+    return status.hasName && status.numbers.all() && status.hasUid;
 }

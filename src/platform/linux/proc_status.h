@@ -1,24 +1,26 @@
 // Parser for /proc/PID/status, the one per-process text with the real uid.
 #pragma once
 
+#include <bitset>
 #include <string_view>
 
 #include "platform/linux/command_name.h"
+#include "platform/linux/proc_numbers.h"
 #include "platform/process_record.h"
 
 // What one /proc/PID/status text gave.
 struct StatusFields {
     bool hasName = false;
-    bool hasParent = false;
+    std::bitset<procNumbers.size()> numbers{};  // the rows of procNumbers it had
     bool hasUid = false;
     bool hasKthread = false;  // the kernel wrote a "Kthread:" line
 };
 
-// Fills the pid-independent members of `record` (ppid, realUid, the kernel
-// mark) and `name` from the text of /proc/PID/status. The name
-// is decoded from the kernel's escapes ("\n" for a newline, "\\" for a
-// backslash) and cut to longestName bytes. Parsing stops after the "Kthread:"
-// line; the result tells which fields were found.
+// Fills the pid-independent members of `record` (the numbers of
+// procNumbers, realUid, the kernel mark) and `name` from the text of
+// /proc/PID/status. The name is decoded from the kernel's escapes ("\n" for
+// a newline, "\\" for a backslash) and cut to longestName bytes. Parsing
+// stops after the "Kthread:" line; the result tells which fields were found.
 StatusFields parseStatus(std::string_view text, ProcessRecord& record, CommandName& name);
 
 // True when `status` has every field a record needs; the kernel-thread mark

@@ -76,7 +76,8 @@ TEST_F(HostileNamespaceTest, UserNamesAreEncodedLikeEveryOtherText) {
         file << system.rdbuf();
         file << "\x1b]0;pwned\x07\x1b[31mevil\xe1\xad\x9b\xff:x:54321:54321::/:/bin/false\n";
     }
-    ProcessPlan top{.name = "owner", .children = {{.name = "victim", .uid = 54321}}};
+    ProcessPlan top{.process = {.name = "owner"},
+                    .children = {{.process = {.name = "victim"}, .uid = 54321}}};
     ProcessTree tree(top);
     const std::string pid = "--pid=" + std::to_string(tree.topPid());
     auto run = [&](const std::vector<std::string>& options) {

@@ -34,9 +34,9 @@ class RealKernelTest : public testing::Test {
   protected:
     // A snapshot of the live process table through a source of its own,
     // kept open as long as the test.
-    ProcessTable takeSnapshot(OptionFlags flags, pid_t highlightPid) {
+    ProcessTable takeSnapshot(const OptionWords& words) {
         sources.push_back(openProcessSource());
-        return snapshotForest(*sources.back(), flags, highlightPid);
+        return snapshotForest(*sources.back(), words);
     }
 
     std::vector<ProcessSource> sources;
@@ -46,22 +46,22 @@ TEST_F(RealKernelTest, SpawnedTreeIsFoundWithItsParentsNamesArgumentsAndUsers) {
     std::vector<std::string> big{"rk-big"};
     for (char fill = 'a'; fill < 'a' + 8; ++fill) big.push_back(std::string(128 * 1024 - 1, fill));
     const bool otherUser = ProcessTree::canSwitchUsers();
-    ProcessPlan top{.name = "rk-top",
-                    .argv = {"/usr/sbin/rk-top", "--flag", "", "with space", ""},
-                    .children = {
-                        {.name = "rk-titled",
-                         .argv = {"rk-titled", "--some-long-option=1"},
-                         .title = "rk-titled: busy"},
-                        {.name = "rk-user",
-                         .uid = otherUser ? std::optional<uid_t>(65534) : std::nullopt,
-                         .children = {{.name = "rk-inherit"}, {.name = "rk-big", .argv = big}}},
-                        {.name = "odd) (\nname\\", .label = "odd"},
-                        {.name = "rk-zombie", .zombie = true},
-                    }};
+    ProcessPlan top{
+        .process = {.name = "rk-top",
+                    .arguments = {"/usr/sbin/rk-top", "--flag", "", "with space", ""}},
+        .children = {
+            {.process = {.name = "rk-titled", .arguments = {"rk-titled", "--some-long-option=1"}},
+             .title = "rk-titled: busy"},
+            {.process = {.name = "rk-user"},
+             .uid = otherUser ? std::optional<uid_t>(65534) : std::nullopt,
+             .children = {{.process = {.name = "rk-inherit"}},
+                          {.process = {.name = "rk-big", .arguments = big}}}},
+            {.process = {.name = "odd) (\nname\\"}, .label = "odd"},
+            {.process = {.name = "rk-zombie"}, .zombie = true},
+        }};
     ProcessTree tree(top);
 
-    OptionFlags flags = 0;
-    ProcessTable table = takeSnapshot(flags, 0);
+    ProcessTable table = takeSnapshot({});
     auto node = [&](const char* key) {
         ProcessNode* found = table.find(tree.pid(key));
         EXPECT_NE(found, nullptr) << key;
@@ -129,8 +129,7 @@ TEST_F(RealKernelTest, SpawnedTreeIsFoundWithItsParentsNamesArgumentsAndUsers) {
     EXPECT_EQ(record(fromStatus, "rk-top/rk-user").ppid, topNode->pid);
 
     // The table keeps the user of each process when -u asks for it.
-    const OptionFlags withUids = Flag::uidChanges;
-    ProcessTable uids = takeSnapshot(withUids, 0);
+    ProcessTable uids = takeSnapshot({"-u"});
     ASSERT_NE(uids.find(tree.pid("rk-top/rk-user")), nullptr);
     EXPECT_EQ(uids.find(tree.pid("rk-top/rk-user"))->realUid(), other);
     EXPECT_EQ(topNode->realUid(), std::nullopt) << "read without the uid";
@@ -138,8 +137,7 @@ TEST_F(RealKernelTest, SpawnedTreeIsFoundWithItsParentsNamesArgumentsAndUsers) {
 
 TEST_F(RealKernelTest, HighlightRunsFromASpawnedProcessUpThroughTheTest) {
     ProcessTree tree("rk-top(rk-a(rk-leaf) rk-b)");
-    OptionFlags flags = Flag::highlight;
-    ProcessTable table = takeSnapshot(flags, tree.pid("rk-top/rk-a/rk-leaf"));
+    ProcessTable table = takeSnapshot({"-H" + std::to_string(tree.pid("rk-top/rk-a/rk-leaf"))});
     std::set<pid_t> expected;
     for (ProcessNode* up = table.find(getpid()); up != nullptr; up = up->parent)
         expected.insert(up->pid);
@@ -155,10 +153,8 @@ TEST_F(RealKernelTest, KernelThreadsAreRetainedOnlyWhenAskedFor) {
     const std::set<pid_t> before = kernelThreads();
     if (before.empty()) GTEST_SKIP() << "no kernel threads visible in /proc";
 
-    OptionFlags plain = 0;
-    ProcessTable table = takeSnapshot(plain, 0);
-    OptionFlags kernel = Flag::showKernel;
-    ProcessTable all = takeSnapshot(kernel, 0);
+    ProcessTable table = takeSnapshot({});
+    ProcessTable all = takeSnapshot({"-k"});
     // Only kernel threads that lived through both snapshots count: the pid
     // of one that ended meanwhile may already belong to another process.
     std::set<pid_t> steady;

@@ -57,10 +57,9 @@ TEST(UnreadableProcTest, TheSnapshotSkipsEntriesItMayNotRead) {
     chmod((proc.root() + "/23/cmdline").c_str(), 0600);  // only the arguments
 
     int status = exitStatusAsNobody([&] {
-        const OptionFlags flags = Flag::arguments;
-        ProcessTable table = proc.snapshot(flags);
+        ProcessTable table = proc.snapshot({"-a"});
         MemoryStream memory;
-        const RunOptions options = optionsOf(flags);
+        const RunOptions options = optionsOf({"-a"});
         LineWriter writer({}, options.output, memory.stream());
         printForest(table, writer, proc.lastSource(), options);
         const std::string printed = memory.text();

@@ -8,23 +8,22 @@
 // of two sshds to a shell with vi and top, and syslogd. The inner sshd has
 // rewritten its title, as sshd does; its command name stays "sshd".
 inline ProcessPlan printingExample() {
-    return {
-        .name = "init",
-        .children = {
-            {.name = "cron", .argv = {"cron", "-s"}},
-            {.name = "getty", .argv = {"getty", "Pc", "ttyv0"}},
-            {.name = "getty", .argv = {"getty", "Pc", "ttyv1"}},
-            {.name = "getty", .argv = {"getty", "Pc", "ttyv2"}},
-            {.name = "sshd",
-             .children = {{.name = "sshd",
-                           .argv = {"/usr/sbin/sshd", "-D", "-R"},
-                           .title = "sshd: alice [priv]",
-                           .children = {{.name = "sh",
-                                         .argv = {"-sh"},
-                                         .children = {{.name = "vi", .argv = {"vi", "notes.txt"}},
-                                                      {.name = "top"}}}}}}},
-            {.name = "syslogd", .argv = {"syslogd", "-s"}},
-        }};
+    return {.process = {.name = "init"},
+            .children = {
+                {.process = {.name = "cron", .arguments = {"cron", "-s"}}},
+                {.process = {.name = "getty", .arguments = {"getty", "Pc", "ttyv0"}}},
+                {.process = {.name = "getty", .arguments = {"getty", "Pc", "ttyv1"}}},
+                {.process = {.name = "getty", .arguments = {"getty", "Pc", "ttyv2"}}},
+                {.process = {.name = "sshd"},
+                 .children =
+                     {{.process = {.name = "sshd", .arguments = {"/usr/sbin/sshd", "-D", "-R"}},
+                       .title = "sshd: alice [priv]",
+                       .children = {{.process = {.name = "sh", .arguments = {"-sh"}},
+                                     .children = {{.process = {.name = "vi",
+                                                               .arguments = {"vi", "notes.txt"}}},
+                                                  {.process = {.name = "top"}}}}}}}},
+                {.process = {.name = "syslogd", .arguments = {"syslogd", "-s"}}},
+            }};
 }
 
 // The shell of that tree, by its path.

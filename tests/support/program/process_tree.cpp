@@ -33,18 +33,31 @@ constexpr std::size_t titleLimit = 4095;
 
 // ---- Checking and encoding -------------------------------------------------
 
+// Whether `process` plans nothing but a name and an argument vector: the rest
+// of a process is the system's to give, or the plan's own to say.
+bool plansOnlyNameAndArguments(const MemoryProcess& process) {
+    const MemoryProcess unplanned{};
+    return process.pid == unplanned.pid && process.ppid == unplanned.ppid &&
+           process.uid == unplanned.uid && process.argumentsCut == unplanned.argumentsCut &&
+           process.kernel == unplanned.kernel && process.start == unplanned.start &&
+           process.kthreadLine == unplanned.kthreadLine;
+}
+
 void check(const ProcessPlan& plan) {
+    const std::string& name = plan.process.name;
     auto bad = [&](const std::string& what) {
-        throw std::invalid_argument("process tree: process \"" + plan.name + "\": " + what);
+        throw std::invalid_argument("process tree: process \"" + name + "\": " + what);
     };
-    if (plan.name.empty() || plan.name.size() > commLimit) bad("name must have 1 to 15 bytes");
-    if (plan.name.find('\0') != std::string::npos) bad("NUL in the name");
-    for (const std::string& argument : plan.argv)
+    if (name.empty() || name.size() > commLimit) bad("name must have 1 to 15 bytes");
+    if (name.find('\0') != std::string::npos) bad("NUL in the name");
+    if (!plansOnlyNameAndArguments(plan.process))
+        bad("only a name and arguments can be planned; the user is the plan's uid");
+    const std::vector<std::string> arguments = plan.argumentVector();
+    for (const std::string& argument : arguments)
         if (argument.find('\0') != std::string::npos) bad("NUL in an argument");
     if (plan.title) {
         std::size_t memory = 0;
-        for (const std::string& argument : plan.argv) memory += argument.size() + 1;
-        if (plan.argv.empty()) memory = plan.name.size() + 1;
+        for (const std::string& argument : arguments) memory += argument.size() + 1;
         if (plan.title->find('\0') != std::string::npos) bad("NUL in the title");
         if (plan.title->size() + 1 > memory || plan.title->size() > titleLimit)
             bad("title does not fit in the argument memory");
@@ -69,9 +82,9 @@ void checkLabels(const ProcessPlan& top, const ProcessPlan& node) {
 wire::Node toWire(const ProcessPlan& plan, std::uint32_t& nextIndex, const wire::Node* parent) {
     wire::Node node;
     node.index = nextIndex++;
-    node.name = plan.name;
-    node.image = imageNamed(toolPath("spawn_tree"), plan.name);
-    node.argv = plan.argv.empty() ? std::vector<std::string>{plan.name} : plan.argv;
+    node.name = plan.process.name;
+    node.image = imageNamed(toolPath("spawn_tree"), plan.process.name);
+    node.argv = plan.argumentVector();
     node.zombie = plan.zombie;
     node.retitle = plan.title.has_value();
     node.title = plan.title.value_or("");
@@ -182,7 +195,8 @@ void awaitReports(int reportRead, std::vector<pid_t>& pids, const std::vector<st
 
 void collectPaths(const ProcessPlan& plan, const std::string& parentPath,
                   std::vector<std::string>& paths) {
-    paths.push_back(parentPath.empty() ? plan.name : parentPath + "/" + plan.name);
+    const std::string& name = plan.process.name;
+    paths.push_back(parentPath.empty() ? name : parentPath + "/" + name);
     std::string own = paths.back();
     for (const ProcessPlan& child : plan.children) collectPaths(child, own, paths);
 }

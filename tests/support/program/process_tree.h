@@ -8,11 +8,11 @@
 //
 // Planning a tree, as nested initialisers:
 //
-//     ProcessPlan top{.name = "init", .children = {
-//         {.name = "sshd", .argv = {"/usr/sbin/sshd", "-D"}, .children = {
-//             {.name = "bash", .uid = 65534}}},
-//         {.name = "getty", .title = "getty: tty1"},
-//         {.name = "defunct", .zombie = true}}};
+//     ProcessPlan top{.process = {.name = "init"}, .children = {
+//         {.process = {.name = "sshd", .arguments = {"/usr/sbin/sshd", "-D"}},
+//          .children = {{.process = {.name = "bash"}, .uid = 65534}}},
+//         {.process = {.name = "getty"}, .title = "getty: tty1"},
+//         {.process = {.name = "defunct"}, .zombie = true}}};
 //     ProcessTree tree(top);
 //
 // or as compact text: a name, optionally "*N" for N equal siblings, then
@@ -28,18 +28,20 @@
 //     ProcessTree tree(top);
 //
 // Every field of ProcessPlan:
-//   name      the kernel's command name (comm): 1 to 15 bytes, any but NUL.
-//   argv      the exact argument vector of /proc/PID/cmdline, argv[0] being
-//             the title; any bytes but NUL in each argument; empty means
-//             {name}. Up to about 1.5 MiB in all (exec's limit, environment
-//             included; one argument at most 128 KiB).
+//   process   the process as tests describe every process (MemoryProcess),
+//             of which a plan gives two members, the others left as they are:
+//     name      the kernel's command name (comm): 1 to 15 bytes, any but NUL.
+//     arguments the exact argument vector of /proc/PID/cmdline, argv[0]
+//               being the title; any bytes but NUL in each argument; empty
+//               means {name}. Up to about 1.5 MiB in all (exec's limit,
+//               environment included; one argument at most 128 KiB).
 //   uid, gid  run as this real, effective and saved user and group (test
 //             must run as root: see canSwitchUsers). gid defaults to the uid's
 //             number. Children without their own inherit their parent's.
 //   title     rewrite the argument memory after start, so that
 //             /proc/PID/cmdline reads exactly title + NUL. It must fit in the
-//             memory of argv (the total of its lengths plus one per argument)
-//             and in 4095 bytes.
+//             memory of the arguments (the total of their lengths plus one
+//             per argument) and in 4095 bytes.
 //   zombie    the process exits once in place and its parent never reaps
 //             it (a zombie has an empty cmdline). It may have no children.
 //   label     a key for ProcessTree::pid, unique within the tree.

@@ -41,14 +41,14 @@ bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 TEST(ProcessTreeTest, CompactTextGivesNamesShapesAndRepeats) {
     ProcessPlan top = ProcessTree::parse(" init( getty*3 sshd(bash(vim) bash)\tcron ) ");
-    EXPECT_EQ(top.name, "init");
+    EXPECT_EQ(top.process.name, "init");
     ASSERT_EQ(top.children.size(), 5u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(top.children[i].name, "getty");
-    EXPECT_EQ(top.children[3].name, "sshd");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(top.children[i].process.name, "getty");
+    EXPECT_EQ(top.children[3].process.name, "sshd");
     ASSERT_EQ(top.children[3].children.size(), 2u);
-    EXPECT_EQ(top.children[3].children[0].children.at(0).name, "vim");
+    EXPECT_EQ(top.children[3].children[0].children.at(0).process.name, "vim");
     EXPECT_TRUE(top.children[3].children[1].children.empty());
-    EXPECT_EQ(top.children[4].name, "cron");
+    EXPECT_EQ(top.children[4].process.name, "cron");
     EXPECT_EQ(&top.at("init/sshd/bash#1/vim"), &top.children[3].children[0].children[0]);
     EXPECT_EQ(&top.at("init/getty#3"), &top.children[2]);
     EXPECT_THROW(top.at("init/getty"), std::out_of_range);      // three match
@@ -65,7 +65,7 @@ TEST(ProcessTreeTest, SpawnsTheDescribedTreeAndTearsItDown) {
     {
         ProcessPlan top = ProcessTree::parse("init(a*2(leaf) b)");
         top.at("init/b").label = "the b";
-        top.at("init/b").argv = {"/usr/bin/b", "--flag", "", "two words"};
+        top.at("init/b").process.arguments = {"/usr/bin/b", "--flag", "", "two words"};
         ProcessTree tree(top);
         pids = tree.pids();
         ASSERT_EQ(pids.size(), 6u);
@@ -104,40 +104,50 @@ TEST(ProcessTreeTest, OddNamesAndArgumentsReachTheKernelUnchanged) {
     const std::string fifteen = "fifteen-bytes-x";
     const std::string odd = "a) (b\n\t\\\x1b[1m";
     const std::string highBytes = "\xc2\x9b\xff\x7f";
-    ProcessTree tree(
-        ProcessPlan{.name = "top",
-                    .children = {{.name = fifteen, .label = "long"},
-                                 {.name = odd, .argv = {odd, "\x01\x7f\xe9"}, .label = "odd"},
-                                 {.name = highBytes, .label = "high"}}});
+    ProcessTree tree(ProcessPlan{
+        .process = {.name = "top"},
+        .children = {{.process = {.name = fifteen}, .label = "long"},
+                     {.process = {.name = odd, .arguments = {odd, "\x01\x7f\xe9"}}, .label = "odd"},
+                     {.process = {.name = highBytes}, .label = "high"}}});
     EXPECT_EQ(stateOf(tree.pid("long")).name, fifteen);
     EXPECT_EQ(stateOf(tree.pid("odd")).name, odd);
     EXPECT_EQ(stateOf(tree.pid("odd")).arguments, joinedWords({odd, "\x01\x7f\xe9"}));
     EXPECT_EQ(stateOf(tree.pid("high")).name, highBytes);
 
-    EXPECT_THROW(ProcessTree(ProcessPlan{.name = fifteen + "y"}), std::invalid_argument);
-    EXPECT_THROW(ProcessTree(ProcessPlan{.name = ""}), std::invalid_argument);
-    EXPECT_THROW(ProcessTree(ProcessPlan{.name = std::string("a\0b", 3)}), std::invalid_argument);
+    EXPECT_THROW(ProcessTree(ProcessPlan{.process = {.name = fifteen + "y"}}),
+                 std::invalid_argument);
+    EXPECT_THROW(ProcessTree(ProcessPlan{.process = {.name = ""}}), std::invalid_argument);
+    EXPECT_THROW(ProcessTree(ProcessPlan{.process = {.name = std::string("a\0b", 3)}}),
+                 std::invalid_argument);
+    // What the system gives, or the plan's uid says, is not planned in the process.
+    for (const MemoryProcess& unplannable :
+         {MemoryProcess{.pid = 5, .name = "x"}, MemoryProcess{.ppid = 1, .name = "x"},
+          MemoryProcess{.name = "x", .uid = 65534}, MemoryProcess{.name = "x", .kernel = true},
+          MemoryProcess{.name = "x", .start = 1}})
+        EXPECT_THROW(ProcessTree(ProcessPlan{.process = unplannable}), std::invalid_argument)
+            << unplannable.pid << " " << unplannable.ppid << " " << unplannable.uid;
 }
 
 TEST(ProcessTreeTest, RewrittenTitleIsAllTheKernelReports) {
-    ProcessTree tree(
-        ProcessPlan{.name = "top",
-                    .children = {{.name = "worker",
-                                  .argv = {"worker", "--long-option=value", "x"},
-                                  .title = "worker: idle"},
-                                 {.name = "exact", .argv = {"ab", "c"}, .title = "abcd"}}});
+    ProcessTree tree(ProcessPlan{
+        .process = {.name = "top"},
+        .children = {
+            {.process = {.name = "worker", .arguments = {"worker", "--long-option=value", "x"}},
+             .title = "worker: idle"},
+            {.process = {.name = "exact", .arguments = {"ab", "c"}}, .title = "abcd"}}});
     EXPECT_EQ(stateOf(tree.pid("top/worker")).arguments, std::string("worker: idle\0", 13));
     EXPECT_EQ(stateOf(tree.pid("top/exact")).arguments, std::string("abcd\0", 5));
     EXPECT_EQ(stateOf(tree.pid("top/worker")).name, "worker");
 
-    EXPECT_THROW(ProcessTree(ProcessPlan{.name = "x", .argv = {"ab"}, .title = "abc"}),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        ProcessTree(ProcessPlan{.process = {.name = "x", .arguments = {"ab"}}, .title = "abc"}),
+        std::invalid_argument);
 }
 
 TEST(ProcessTreeTest, ZombieStaysUnreapedWithAnEmptyCommandLine) {
     ProcessPlan top = ProcessTree::parse("top(alive dead)");
     top.at("top/dead").zombie = true;
-    top.at("top/dead").argv = {"dead", "with", "arguments"};
+    top.at("top/dead").process.arguments = {"dead", "with", "arguments"};
     ProcessTree withZombie(top);
     pid_t dead = withZombie.pid("top/dead");
     EXPECT_TRUE(stateOf(dead).zombie);
@@ -154,7 +164,7 @@ TEST(ProcessTreeTest, ZombieStaysUnreapedWithAnEmptyCommandLine) {
 TEST(ProcessTreeTest, CarriesAnArgumentVectorOfOneMebibyte) {
     std::vector<std::string> argv{"big"};
     for (char fill = 'a'; fill < 'a' + 8; ++fill) argv.push_back(std::string(128 * 1024 - 1, fill));
-    ProcessTree tree(ProcessPlan{.name = "big", .argv = argv});
+    ProcessTree tree(ProcessPlan{.process = {.name = "big", .arguments = argv}});
     std::string cmdline = stateOf(tree.topPid()).arguments;
     EXPECT_EQ(cmdline.size(), 4u + 8 * 128 * 1024);
     EXPECT_EQ(cmdline, joinedWords(argv));

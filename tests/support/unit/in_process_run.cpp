@@ -9,7 +9,7 @@
 
 std::string printInProcess(ProcessTable& table, ArgumentSource vectors, const InProcessRun& run) {
     MemoryStream memory;
-    const RunOptions options = optionsOf(run.flags, run.rootPid, run.rootUid);
+    const RunOptions options = optionsOf(run.options, run.userUid);
     std::optional<std::uint64_t> columns;
     if (run.columns != 0 && !options.output.longLines) columns = run.columns;
     LineWriter writer({run.drawing, columns, false}, options.output, memory.stream());
@@ -24,10 +24,9 @@ std::string printInProcess(ProcessTable& table, ArgumentSource vectors, const In
     return output;
 }
 
-std::string printInProcess(const std::vector<MemoryProcess>& processes, const InProcessRun& run,
-                           pid_t highlightPid) {
+std::string printInProcess(const std::vector<MemoryProcess>& processes, const InProcessRun& run) {
     MemoryRecords records;
     for (const MemoryProcess& process : processes) records.add(process);
-    ProcessTable table = tableOf(run.flags, records, highlightPid);
+    ProcessTable table = tableOf(run.options, records);
     return printInProcess(table, records.arguments(), run);
 }

@@ -1,0 +1,45 @@
+// The numbers of a record that both per-process texts of /proc carry, and
+// where each text has them. Runs that need the real uid read
+// /proc/PID/status alone and the others /proc/PID/stat, so both parsers take
+// every number listed here; a number that the record gains and both texts
+// carry is one row of this table.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <string_view>
+
+#include "platform/process_record.h"
+
+struct ProcNumber {
+    pid_t ProcessRecord::*member;
+    // Its field in /proc/PID/stat, counted from 1 as proc(5) counts them
+    // (the pid is 1, the name 2).
+    int statField;
+    // The line of /proc/PID/status that starts with it; the number is the
+    // first on that line.
+    std::string_view statusKey;
+};
+
+// The name's field of /proc/PID/stat, after which the table's numbers
+// come, and the flags field, which the stat parser reads for the
+// kernel-thread mark after them.
+inline constexpr int statNameField = 2;
+inline constexpr int statFlagsField = 9;
+
+// In the order of stat's fields; each before the flags.
+inline constexpr std::array procNumbers{
+    ProcNumber{&ProcessRecord::ppid, 4, "PPid:"},
+};
+
+// Whether the rows are in stat's order, between the name and the flags.
+constexpr bool inStatOrder() {
+    int previous = statNameField;
+    for (const ProcNumber& number : procNumbers) {
+        if (number.statField <= previous || number.statField >= statFlagsField) return false;
+        previous = number.statField;
+    }
+    return true;
+}
+static_assert(inStatOrder(), "the stat parser reads the numbers in stat's order, before the flags");
