@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "process/compaction.h"
@@ -339,7 +340,7 @@ struct CompactedForest {
         foldTrees(roots, labeller, compactor);
         MemoryStream byNameOutput;
         LineWriter byNameWriter({}, run.output, byNameOutput.stream());
-        for (ProcessNode* node : roots.byName)
+        for (ProcessNode* node : std::get<ParentlessRoots>(roots).byName)
             printTree(*node, byNameWriter, labeller, node->childrenByName, run.output);
         byName = byNameOutput.text();
         MemoryStream byPidOutput;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -17,13 +18,13 @@ bool compact(ChildrenByName& index, Labeller& labeller) {
 }
 
 void foldTrees(Roots& roots, Labeller& labeller, Compactor& compactor) {
-    if (roots.selected != nullptr) {
-        ProcessNode& top = *roots.selected;
-        if (top.compactable == Compactable::unknown)
-            top.compactable = compactableIf(compactor.compactTree(top.childrenByName, labeller));
+    if (RootSet* flagged = rootSetOf(roots)) {
+        compactor.compactTree(*flagged, labeller);
         return;
     }
-    compactor.compactTree(roots.byName, labeller);
+    ProcessNode* top = std::get<SelectedTop>(roots).node;
+    if (top != nullptr && top->compactable == Compactable::unknown)
+        top->compactable = compactableIf(compactor.compactTree(top->childrenByName, labeller));
 }
 
 void foldTrees(Roots& roots, Labeller& labeller) {
