@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "process/compaction.h"
@@ -338,7 +339,8 @@ struct CompactedForest {
         foldTrees(table, roots, labeller, compactor);
         MemoryStream byNameOutput;
         LineWriter byNameWriter({}, run.output, byNameOutput.stream());
-        for (ProcessNode* node : roots.byName) printTree(*node, byNameWriter, labeller, run.output);
+        for (ProcessNode* node : std::get<ParentlessRoots>(roots).byName)
+            printTree(*node, byNameWriter, labeller, run.output);
         byName = byNameOutput.text();
         MemoryStream byPidOutput;
         LineWriter byPidWriter({}, run.output, byPidOutput.stream());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -17,14 +18,14 @@ bool compact(const ProcessTable& table, ChildrenByName& index, Labeller& labelle
 }
 
 void foldTrees(const ProcessTable& table, Roots& roots, Labeller& labeller, Compactor& compactor) {
-    if (roots.selected != nullptr) {
-        ProcessNode& top = *roots.selected;
-        if (top.compactable == Compactable::unknown)
-            top.compactable =
-                compactableIf(compactor.compactTree(table, top.childrenByName, labeller));
+    if (RootSet* flagged = rootSetOf(roots)) {
+        compactor.compactTree(table, *flagged, labeller);
         return;
     }
-    compactor.compactTree(table, roots.byName, labeller);
+    ProcessNode* top = std::get<SelectedTop>(roots).node;
+    if (top != nullptr && top->compactable == Compactable::unknown)
+        top->compactable =
+            compactableIf(compactor.compactTree(table, top->childrenByName, labeller));
 }
 
 void foldTrees(const ProcessTable& table, Roots& roots, Labeller& labeller) {

@@ -89,8 +89,7 @@ TEST_P(FoldingExampleState, FoldsAsDescribed) {
     if (example.highlighted != nullptr) table.markHighlight(processes.pid(example.highlighted));
     ASSERT_EQ(table.size(), processes.processes.size());
     ProcessNode& top = *table.find(1);
-    Roots roots;
-    roots.selected = &top;
+    Roots roots = SelectedTop{&top};
     Labeller labeller({.titles = example.showTitles, .userChanges = example.userChanges},
                       proc.arguments(), roots);
     foldTrees(table, roots, labeller);

@@ -4,11 +4,14 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "process/visible_text.h"
 
 Labeller::Labeller(const LabelOptions& labelOptions, ArgumentSource source, const Roots& roots)
-    : options(labelOptions), vectors(source), usersRoots(roots.mode == Selection::Mode::user) {}
+    : options(labelOptions),
+      vectors(source),
+      usersRoots(std::holds_alternative<UsersRoots>(roots)) {}
 
 std::string_view Labeller::name(ProcessNode& node) {
     if (!node.nameCache.encoded()) {

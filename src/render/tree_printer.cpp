@@ -3,6 +3,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -128,13 +129,15 @@ void printTreeInOrder(ProcessNode& node, LineWriter& writer, Labeller& labeller,
 void printTrees(ProcessTable& table, const Roots& roots, LineWriter& writer, Labeller& labeller,
                 const OutputOptions& options) {
     const ChildOrder order = table.childOrder();
-    if (roots.selected != nullptr) {
-        printTreeInOrder(*roots.selected, writer, labeller, table, options);
+    const RootSet* flagged = rootSetOf(roots);
+    if (flagged == nullptr) {
+        ProcessNode* top = std::get<SelectedTop>(roots).node;
+        if (top != nullptr) printTreeInOrder(*top, writer, labeller, table, options);
     } else if (order == ChildOrder::ByPid) {
         for (ProcessNode& node : table)
             if (node.root) printTreeInOrder(node, writer, labeller, table, options);
     } else {
-        for (ProcessNode* node : roots.byName)
+        for (ProcessNode* node : *flagged)
             printTreeInOrder(*node, writer, labeller, table, options);
     }
 }

@@ -105,8 +105,8 @@ std::string printFromInit(const TreeCase& c) {
         ADD_FAILURE() << "no C.UTF-8 locale";
         return {};
     }
-    std::string text = printed(c.processes, c.printing, {.mode = Selection::Mode::pid, .pid = 1},
-                               c.drawing, c.columns, c.highlightPid);
+    std::string text =
+        printed(c.processes, c.printing, TreeBelowPid{1}, c.drawing, c.columns, c.highlightPid);
     std::setlocale(LC_CTYPE, "C");
     return text;
 }
