@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "cli/run.h"
@@ -357,7 +358,7 @@ int main(int argc, char** argv) {
     for (const Shape& shape : shapes) {
         for (const Mode& mode : modes) {
             const RunOptions options = optionsOf(mode.options);
-            if (shape.userRoots && options.selection.mode != Selection::Mode::user) continue;
+            if (shape.userRoots && !std::holds_alternative<TreesOfUid>(options.selection)) continue;
             if (!onlyShape.empty() && onlyShape != shape.name) continue;
             if (!onlyMode.empty() && onlyMode != mode.name) continue;
             std::printf("%-16s %-8s", shape.name, mode.name);

@@ -31,6 +31,6 @@ void printForest(ProcessTable& table, LineWriter& writer, ArgumentSource vectors
                  const RunOptions& options) {
     Roots roots = chooseRoots(table, options.selection);
     Labeller labeller(options.labels, vectors, roots);
-    if (options.compact) foldTrees(roots, labeller);
+    if (options.compact) foldTrees(table, roots, labeller);
     printTrees(table, roots, writer, labeller, options.output);
 }

@@ -5,11 +5,9 @@
 namespace {
 
 Selection selectionOf(const TreeRequest& trees, const UserLookup& uidOf) {
-    if (const auto* tree = std::get_if<TreeOfPid>(&trees))
-        return {.mode = Selection::Mode::pid, .pid = tree->pid};
-    if (const auto* user = std::get_if<TreesOfUser>(&trees))
-        return {.mode = Selection::Mode::user, .uid = uidOf(user->name)};
-    return {};
+    if (const auto* tree = std::get_if<TreeOfPid>(&trees)) return TreeBelowPid{tree->pid};
+    if (const auto* user = std::get_if<TreesOfUser>(&trees)) return TreesOfUid{uidOf(user->name)};
+    return EveryTree{};
 }
 
 }  // namespace
@@ -21,6 +19,6 @@ RunOptions runOptionsOf(const CommandLine& line, const UserLookup& uidOf) {
                        .output = line.output,
                        .compact = line.compact};
     // A user's trees are found by the real uid of every process.
-    if (options.selection.mode == Selection::Mode::user) options.table.realUid = true;
+    if (std::holds_alternative<TreesOfUid>(options.selection)) options.table.realUid = true;
     return options;
 }

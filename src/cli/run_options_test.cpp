@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -16,7 +17,7 @@ struct RunOptionsCase {
     const char* name;
     CommandLine line;
     ChildOrder childOrder;
-    Selection::Mode mode;
+    Selection selection;
     bool realUid;
 };
 
@@ -24,7 +25,7 @@ void PrintTo(const RunOptionsCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr auto orderByName = ChildOrder::ByName;
 constexpr auto orderByPid = ChildOrder::ByPid;
-constexpr auto allTrees = Selection::Mode::allTrees;
+const Selection allTrees = EveryTree{};
 
 CommandLine selecting(const TreeRequest& trees) {
     CommandLine line;
@@ -48,8 +49,8 @@ const RunOptionsCase runOptionsCases[] = {
     {"Nothing", CommandLine{}, orderByName, allTrees, false},
     {"NumericSort", numericSort(AllTrees{}), orderByPid, allTrees, false},
     {"UidChanges", withRealUid(), orderByName, allTrees, true},
-    {"UserMode", selecting(TreesOfUser{"lp"}), orderByName, Selection::Mode::user, true},
-    {"PidMode", numericSort(TreeOfPid{42}), orderByPid, Selection::Mode::pid, false},
+    {"UserMode", selecting(TreesOfUser{"lp"}), orderByName, TreesOfUid{7}, true},
+    {"PidMode", numericSort(TreeOfPid{42}), orderByPid, TreeBelowPid{42}, false},
 };
 
 class RunOptionsTable : public testing::TestWithParam<RunOptionsCase> {};
@@ -63,16 +64,10 @@ TEST_P(RunOptionsTable, EachFactReachesTheLayerThatHoldsIt) {
         return uid_t{7};
     });
     // The user is looked up in user mode only, and once.
-    EXPECT_EQ(lookups, c.mode == Selection::Mode::user ? 1 : 0);
+    EXPECT_EQ(lookups, std::holds_alternative<TreesOfUid>(c.selection) ? 1 : 0);
     EXPECT_EQ(options.table.childOrder, c.childOrder);
-    EXPECT_EQ(options.selection.mode, c.mode);
+    EXPECT_EQ(options.selection, c.selection);
     EXPECT_EQ(options.table.realUid, c.realUid);
-    if (c.mode == Selection::Mode::pid) {
-        EXPECT_EQ(options.selection.pid, 42);
-    }
-    if (c.mode == Selection::Mode::user) {
-        EXPECT_EQ(options.selection.uid, 7u);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunOptionsTable, testing::ValuesIn(runOptionsCases),

@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "process/compaction.h"
@@ -59,9 +60,8 @@ TEST_P(RunCaseTest, ChoosesRootsAndPrints) {
     EXPECT_EQ(printInProcess(table, proc.arguments(), {.options = c.options, .userUid = c.userUid}),
               c.output);
     for (ProcessNode& node : table) {
-        const bool expected =
-            std::find(c.roots.begin(), c.roots.end(), node.record.pid) != c.roots.end();
-        EXPECT_EQ(node.root, expected) << "pid " << node.record.pid;
+        const bool expected = std::find(c.roots.begin(), c.roots.end(), node.pid) != c.roots.end();
+        EXPECT_EQ(node.root, expected) << "pid " << node.pid;
     }
 }
 
@@ -150,7 +150,7 @@ TEST_P(RootsCaseTest, FoldsAsDescribed) {
     ProcessTable table = tableOf(c.options, proc);
     EXPECT_EQ(printInProcess(table, proc.arguments(), {.options = c.options}), c.output);
     for (ProcessNode& node : table) {
-        const pid_t pid = node.record.pid;
+        const pid_t pid = node.pid;
         auto expected = c.folds.find(pid);
         EXPECT_EQ(foldOf(node), expected == c.folds.end() ? alone : expected->second)
             << "pid " << pid;
@@ -336,16 +336,16 @@ struct CompactedForest {
         const RunOptions run = optionsOf(options);
         Labeller labeller(run.labels, {}, roots);
         Compactor compactor(runLength);
-        foldTrees(roots, labeller, compactor);
+        foldTrees(table, roots, labeller, compactor);
         MemoryStream byNameOutput;
         LineWriter byNameWriter({}, run.output, byNameOutput.stream());
-        for (ProcessNode* node : roots.byName)
-            printTree(*node, byNameWriter, labeller, node->childrenByName, run.output);
+        for (ProcessNode* node : std::get<ParentlessRoots>(roots).byName)
+            printTree(*node, byNameWriter, labeller, run.output);
         byName = byNameOutput.text();
         MemoryStream byPidOutput;
         LineWriter byPidWriter({}, run.output, byPidOutput.stream());
         for (ProcessNode& node : table)
-            if (node.root) printTree(node, byPidWriter, labeller, node.childrenByPid, run.output);
+            if (node.root) printTree(node, byPidWriter, labeller, table, run.output);
         byPid = byPidOutput.text();
     }
 
@@ -380,10 +380,10 @@ TEST(CompactorTest, FoldingRunsAtOnceAgreesWithPairwiseComparison) {
             auto a = pairwise.table.begin();
             auto b = grouped.table.begin();
             for (; a != pairwise.table.end(); ++a, ++b) {
-                ASSERT_EQ(a->record.pid, b->record.pid);
-                EXPECT_EQ(foldOf(*b), foldOf(*a)) << "pid " << a->record.pid;
-                EXPECT_EQ(b->compactable, a->compactable) << "pid " << a->record.pid;
-                EXPECT_EQ(b->highlight, a->highlight) << "pid " << a->record.pid;
+                ASSERT_EQ(a->pid, b->pid);
+                EXPECT_EQ(foldOf(*b), foldOf(*a)) << "pid " << a->pid;
+                EXPECT_EQ(b->compactable, a->compactable) << "pid " << a->pid;
+                EXPECT_EQ(b->highlight, a->highlight) << "pid " << a->pid;
             }
             EXPECT_EQ(grouped.byName, pairwise.byName);
             EXPECT_EQ(grouped.byPid, pairwise.byPid);

@@ -31,18 +31,25 @@ MemoryRecords::MemoryRecords(const std::vector<MemoryProcess>& processes) {
 }
 
 void MemoryRecords::add(const MemoryProcess& process) {
-    kept.push_back({.pid = process.pid,
-                    .ppid = process.ppid,
-                    .realUid = process.uid,
-                    .kernel = process.kernel,
-                    .name = names.keep(process.name),
-                    .start = process.start});
+    ProcessRecord record;
+    record.pid = process.pid;
+    record.ppid = process.ppid;
+    record.setRealUid(process.uid);
+    record.kernel = process.kernel;
+    record.name = names.keep(process.name);
+    record.setStart(process.start);
+    kept.push_back(record);
     if (!process.arguments.empty())
         vectors.set(process.pid, process.arguments, process.argumentsCut);
 }
 
 void MemoryRecords::add(pid_t pid, pid_t ppid, std::string_view name, uid_t uid) {
-    kept.push_back({.pid = pid, .ppid = ppid, .realUid = uid, .name = names.keep(name)});
+    ProcessRecord record;
+    record.pid = pid;
+    record.ppid = ppid;
+    record.setRealUid(uid);
+    record.name = names.keep(name);
+    kept.push_back(record);
 }
 
 void MemoryRecords::setArguments(pid_t pid, std::vector<std::string> arguments, bool cut) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,8 +27,8 @@ struct MemoryProcess {
     std::vector<std::string> arguments{};  // empty: no argument vector
     bool argumentsCut = false;             // the vector is what a read gave of a longer one
     bool kernel = false;                   // one of the kernel's own processes
-    // When it started, in the units of ProcessRecord::start; 0: unknown.
-    std::uint64_t start = 0;
+    // When it started, in the units of ProcessRecord::start; none: unknown.
+    std::optional<std::uint64_t> start{};
     // Linux's /proc texts only: whether status carries the "Kthread:" line
     // of current kernels; without it, only the flags of stat tell a kernel
     // thread.

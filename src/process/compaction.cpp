@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -11,24 +12,25 @@ Compactable compactableIf(bool yes) { return yes ? Compactable::yes : Compactabl
 
 }  // namespace
 
-bool compact(ChildrenByName& index, Labeller& labeller) {
+bool compact(const ProcessTable& table, ChildrenByName& index, Labeller& labeller) {
     Compactor compactor;
-    return compactor.compactTree(index, labeller);
+    return compactor.compactTree(table, index, labeller);
 }
 
-void foldTrees(Roots& roots, Labeller& labeller, Compactor& compactor) {
-    if (roots.selected != nullptr) {
-        ProcessNode& top = *roots.selected;
-        if (top.compactable == Compactable::unknown)
-            top.compactable = compactableIf(compactor.compactTree(top.childrenByName, labeller));
+void foldTrees(const ProcessTable& table, Roots& roots, Labeller& labeller, Compactor& compactor) {
+    if (RootSet* flagged = rootSetOf(roots)) {
+        compactor.compactTree(table, *flagged, labeller);
         return;
     }
-    compactor.compactTree(roots.byName, labeller);
+    ProcessNode* top = std::get<SelectedTop>(roots).node;
+    if (top != nullptr && top->compactable == Compactable::unknown)
+        top->compactable =
+            compactableIf(compactor.compactTree(table, top->childrenByName, labeller));
 }
 
-void foldTrees(Roots& roots, Labeller& labeller) {
+void foldTrees(const ProcessTable& table, Roots& roots, Labeller& labeller) {
     Compactor compactor;
-    foldTrees(roots, labeller, compactor);
+    foldTrees(table, roots, labeller, compactor);
 }
 
 bool sameSubtree(ProcessNode& a, ProcessNode& b, Labeller& labeller) {
@@ -56,7 +58,7 @@ void passHighlight(ProcessNode& to, const ProcessNode& from) {
     }
 }
 
-bool Compactor::compactTree(ChildrenByName& index, Labeller& labeller) {
+bool Compactor::compactTree(const ProcessTable& table, ChildrenByName& index, Labeller& labeller) {
     // Folds every index below `index` after all the indexes below it: a walk
     // down the tree that folds a node's index on its way back up, once all
     // its children are done. The path is kept on a stack of its own, not
@@ -79,14 +81,15 @@ bool Compactor::compactTree(ChildrenByName& index, Labeller& labeller) {
                 enter(child);
                 continue;
             }
-            top.node->compactable = compactableIf(foldSiblings(top.node->childrenByName, labeller));
+            top.node->compactable =
+                compactableIf(foldSiblings(table, top.node->childrenByName, labeller));
             path.pop_back();
         }
     }
-    return foldSiblings(index, labeller);
+    return foldSiblings(table, index, labeller);
 }
 
-bool Compactor::foldSiblings(ChildrenByName& index, Labeller& labeller) {
+bool Compactor::foldSiblings(const ProcessTable& table, ChildrenByName& index, Labeller& labeller) {
     OneLabel oneLabel;
     Entry groupedUntil = index.begin();  // the end of a run already folded at once
     for (Entry entry = index.begin(); entry != index.end(); ++entry) {
@@ -99,7 +102,7 @@ bool Compactor::foldSiblings(ChildrenByName& index, Labeller& labeller) {
         if (inGroupedRun ? part == Fold::hidden : part != Fold::alone) continue;
         oneLabel.add(child, labeller);
         if (child.compactable != Compactable::yes || inGroupedRun) continue;
-        groupedUntil = foldRun(entry, endOfNameRun(entry, index.end()), labeller);
+        groupedUntil = foldRun(table, entry, endOfNameRun(entry, index.end()), labeller);
     }
     return oneLabel.holds;
 }
@@ -123,14 +126,15 @@ Compactor::Entry Compactor::endOfNameRun(Entry first, Entry end) {
     return runEnd;
 }
 
-Compactor::Entry Compactor::foldRun(Entry first, Entry runEnd, Labeller& labeller) {
+Compactor::Entry Compactor::foldRun(const ProcessTable& table, Entry first, Entry runEnd,
+                                    Labeller& labeller) {
     const auto runLength = static_cast<std::size_t>(runEnd - first);
     if (runLength == 1) return first;
     if (runLength < groupedRunLength) {
         foldPairwise(first, runEnd, labeller);
         return first;
     }
-    foldGrouped(first, runEnd, labeller);
+    foldGrouped(table, first, runEnd, labeller);
     return runEnd;
 }
 
@@ -147,13 +151,15 @@ void Compactor::foldPairwise(Entry child, Entry runEnd, Labeller& labeller) {
     }
 }
 
-void Compactor::foldGrouped(Entry first, Entry runEnd, Labeller& labeller) {
+void Compactor::foldGrouped(const ProcessTable& table, Entry first, Entry runEnd,
+                            Labeller& labeller) {
     // The head of each class is its earliest member; every member after it
     // matches it, so each is folded once and counted once.
+    if (chainIds.size() != table.size()) chainIds.assign(table.size(), noChainId);
     for (Entry entry = first; entry != runEnd; ++entry) {
         ProcessNode& node = **entry;
         if (node.compactable != Compactable::yes) continue;
-        const std::uint32_t id = chainId(node, labeller);
+        const std::uint32_t id = chainId(table, node, labeller);
         if (id >= headOfChain.size())
             headOfChain.resize(std::max<std::size_t>(id + 1, 2 * headOfChain.size()));
         ProcessNode*& head = headOfChain[id];
@@ -167,26 +173,28 @@ void Compactor::foldGrouped(Entry first, Entry runEnd, Labeller& labeller) {
         passHighlight(leader, node);
     }
     for (Entry entry = first; entry != runEnd; ++entry)
-        if ((*entry)->compactable == Compactable::yes) headOfChain[(*entry)->chainId] = nullptr;
+        if ((*entry)->compactable == Compactable::yes)
+            headOfChain[chainIds[table.indexOf(**entry)]] = nullptr;
 }
 
-std::uint32_t Compactor::chainId(ProcessNode& node, Labeller& labeller) {
+std::uint32_t Compactor::chainId(const ProcessTable& table, ProcessNode& node, Labeller& labeller) {
     // Collects the chain down to the first node whose id is known (or past
     // the leaf), then numbers it from the bottom up.
-    std::vector<ProcessNode*>& chain = chainScratch;
+    std::vector<std::pair<ProcessNode*, std::size_t>>& chain = chainScratch;
     chain.clear();
-    std::uint32_t below = 0;
+    std::uint32_t below = noChainId;
     for (ProcessNode* walk = &node; walk != nullptr;) {
-        if (walk->chainId != 0) {
-            below = walk->chainId;
+        const std::size_t at = table.indexOf(*walk);
+        if (chainIds[at] != noChainId) {
+            below = chainIds[at];
             break;
         }
-        chain.push_back(walk);
+        chain.emplace_back(walk, at);
         walk = walk->firstChild();
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        below = idOf(**it, below, labeller);
-        (*it)->chainId = below;
+        below = idOf(*it->first, below, labeller);
+        chainIds[it->second] = below;
     }
     return below;
 }

@@ -3,18 +3,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "process/labeller.h"
 #include "process/process_node.h"
+#include "process/process_table.h"
 #include "process/root_choice.h"
 
 // Compacts the subtrees of the entries of a name-keyed index (a node's
 // childrenByName, or the roots) and answers whether the node that owns the
 // index is compactable: every visible entry compactable and all carrying one
 // label. Sets compactable, fold and highlight of the nodes
-// below. The one-shot form of Compactor::compactTree.
-bool compact(ChildrenByName& index, Labeller& labeller);
+// below, all of them `table`'s. The one-shot form of Compactor::compactTree.
+bool compact(const ProcessTable& table, ChildrenByName& index, Labeller& labeller);
 
 // Whether `a`'s subtree matches `b`'s: equal labels and the same presence
 // of children at every level of both chains of first children. On a match,
@@ -38,15 +40,16 @@ class Compactor {
 
     // Folds every index below the entries of `index` that is not folded yet,
     // each after all the indexes below it, then `index` itself; answers
-    // whether the owner of `index` is compactable.
-    bool compactTree(ChildrenByName& index, Labeller& labeller);
+    // whether the owner of `index` is compactable. The nodes are `table`'s,
+    // the same table at every call.
+    bool compactTree(const ProcessTable& table, ChildrenByName& index, Labeller& labeller);
 
   private:
     using Entry = ChildrenByName::iterator;
 
     // Folds the siblings of one index whose entries all have their
     // compactable computed; answers whether the owner is compactable.
-    bool foldSiblings(ChildrenByName& index, Labeller& labeller);
+    bool foldSiblings(const ProcessTable& table, ChildrenByName& index, Labeller& labeller);
 
     // Whether every visible sibling seen so far is compactable and all of
     // them carry one label; labels are compared only while that holds.
@@ -62,18 +65,18 @@ class Compactor {
     // Folds the run [first, runEnd) of one name: pairwise when short, at
     // once when long. Answers the end of the entries folded at once: runEnd
     // then, `first` otherwise.
-    Entry foldRun(Entry first, Entry runEnd, Labeller& labeller);
+    Entry foldRun(const ProcessTable& table, Entry first, Entry runEnd, Labeller& labeller);
 
     // Folds the later entries of `child`'s run that match it, one by one.
     void foldPairwise(Entry child, Entry runEnd, Labeller& labeller);
 
     // Folds every class of matching subtrees among [first, runEnd) at once.
-    void foldGrouped(Entry first, Entry runEnd, Labeller& labeller);
+    void foldGrouped(const ProcessTable& table, Entry first, Entry runEnd, Labeller& labeller);
 
     // A number that two nodes share exactly when sameSubtree holds between
     // them: it stands for the labels and the presence of children along the
-    // chain of first children.
-    std::uint32_t chainId(ProcessNode& node, Labeller& labeller);
+    // chain of first children. Kept for every node of the chain.
+    std::uint32_t chainId(const ProcessTable& table, ProcessNode& node, Labeller& labeller);
 
     // The id of a label above the chain numbered `below`, a new one if the
     // pair is new.
@@ -98,7 +101,15 @@ class Compactor {
     // list of scattered nodes.
     std::vector<ChainSlot> chainTable;
     std::uint32_t chainCount = 0;
-    std::vector<ProcessNode*> chainScratch;  // reused by chainId
+    // Ids count from 1: 0 numbers the empty chain below a leaf, and marks
+    // an empty slot of the table and a node not numbered yet.
+    static constexpr std::uint32_t noChainId = 0;
+    // The id of the chain that starts at each node of the table, by its
+    // position; made at the first run folded at once. Compaction's own, so
+    // that no node carries it.
+    std::vector<std::uint32_t> chainIds;
+    // A chain's nodes with their positions in the table, reused by chainId.
+    std::vector<std::pair<ProcessNode*, std::size_t>> chainScratch;
     // The head of each class of the run being folded, by chain id; empty
     // again between runs.
     std::vector<ProcessNode*> headOfChain;
@@ -107,5 +118,5 @@ class Compactor {
 // Folds the printed trees: in pid mode the selected node's subtree, whose
 // compactable it sets; in the other modes the roots among themselves and
 // every subtree below them.
-void foldTrees(Roots& roots, Labeller& labeller, Compactor& compactor);
-void foldTrees(Roots& roots, Labeller& labeller);
+void foldTrees(const ProcessTable& table, Roots& roots, Labeller& labeller, Compactor& compactor);
+void foldTrees(const ProcessTable& table, Roots& roots, Labeller& labeller);

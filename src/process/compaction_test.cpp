@@ -16,11 +16,13 @@
 namespace {
 
 TEST(CompactionTest, EmptyIndexIsCompactable) {
+    const MemoryRecords none;
+    const ProcessTable table = tableOf(none);
     ChildrenByName empty;
     Labeller labeller({}, {}, Roots{});
-    EXPECT_TRUE(compact(empty, labeller));
+    EXPECT_TRUE(compact(table, empty, labeller));
     Compactor grouped(2);
-    EXPECT_TRUE(grouped.compactTree(empty, labeller));
+    EXPECT_TRUE(grouped.compactTree(table, empty, labeller));
 }
 
 TEST(CompactorTest, LaterHeadsOfARunFoldedAtOnceStillDecideCompactable) {
@@ -33,7 +35,7 @@ TEST(CompactorTest, LaterHeadsOfARunFoldedAtOnceStillDecideCompactable) {
         ProcessTable table = tableOf(proc, {.realUid = true});
         Labeller labeller({.userChanges = true}, {}, Roots{});
         Compactor compactor(runLength);
-        EXPECT_FALSE(compactor.compactTree(table.find(1)->childrenByName, labeller))
+        EXPECT_FALSE(compactor.compactTree(table, table.find(1)->childrenByName, labeller))
             << "runs of " << runLength;
         EXPECT_EQ(foldOf(*table.find(10)), headOf(2));
         EXPECT_EQ(foldOf(*table.find(11)), hidden);
@@ -65,7 +67,7 @@ TEST(CompactorTest, ManyClassesInOneRunFoldAsPairwiseComparisonDoes) {
         table.find(markedLeaf)->highlight = true;
         Labeller labeller({}, {}, Roots{});
         Compactor compactor(runLength);
-        EXPECT_TRUE(compactor.compactTree(table.find(1)->childrenByName, labeller));
+        EXPECT_TRUE(compactor.compactTree(table, table.find(1)->childrenByName, labeller));
         for (pid_t i = 0; i < siblings; ++i) {
             ProcessNode& node = *table.find(2 + i);
             ASSERT_EQ(foldOf(node), i < classes ? headOf(3) : hidden) << "sibling " << i;
@@ -87,18 +89,17 @@ TEST_P(FoldingExampleState, FoldsAsDescribed) {
     if (example.highlighted != nullptr) table.markHighlight(processes.pid(example.highlighted));
     ASSERT_EQ(table.size(), processes.processes.size());
     ProcessNode& top = *table.find(1);
-    Roots roots;
-    roots.selected = &top;
+    Roots roots = SelectedTop{&top};
     Labeller labeller({.titles = example.showTitles, .userChanges = example.userChanges},
                       proc.arguments(), roots);
-    foldTrees(roots, labeller);
+    foldTrees(table, roots, labeller);
     EXPECT_EQ(top.compactable == Compactable::yes, example.topCompactable);
     std::map<pid_t, std::string> folds;
     for (const auto& [path, fold] : example.folds) folds[processes.pid(path)] = fold;
     std::set<pid_t> bold;
     for (const char* path : example.bold) bold.insert(processes.pid(path));
     for (ProcessNode& node : table) {
-        const pid_t pid = node.record.pid;
+        const pid_t pid = node.pid;
         auto expected = folds.find(pid);
         EXPECT_EQ(foldOf(node), expected == folds.end() ? alone : expected->second)
             << "pid " << pid;

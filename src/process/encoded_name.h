@@ -34,6 +34,12 @@ class EncodedName {
     // A copy of `text`, owned by the name.
     static EncodedName copyOf(std::string_view text);
 
+    // Makes the raw name its own encoding, viewed where it is: for a name
+    // that the encoding leaves as it is. Nothing is made or given back.
+    void encodeAsIs() {
+        if (form == Form::raw) form = Form::view;
+    }
+
     bool encoded() const { return form != Form::raw; }
     // The encoded name once encoded(); the raw name before.
     std::string_view view() const { return {text, size}; }

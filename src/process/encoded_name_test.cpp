@@ -51,4 +51,17 @@ TEST(EncodedNameTest, ARawNameIsNotEncodedEvenWhenEmpty) {
     EXPECT_TRUE(EncodedName::viewOf("").encoded());
 }
 
+TEST(EncodedNameTest, ARawNameEncodedAsItIsStaysWhereItIs) {
+    const char raw[] = "init";
+    EncodedName name = EncodedName::rawOf(raw);
+    name.encodeAsIs();
+    EXPECT_TRUE(name.encoded());
+    EXPECT_EQ(name.view().data(), raw);
+    EXPECT_EQ(name.view(), "init");
+    EncodedName copy = EncodedName::copyOf("a\\012b");
+    copy.encodeAsIs();  // encoded already: left as it is
+    EXPECT_EQ(copy.view(), "a\\012b");
+    EXPECT_NE(copy.view().data(), raw);
+}
+
 }  // namespace

@@ -18,31 +18,35 @@ enum class Fold : std::uint8_t {
 
 // A node's part with the size of the group it heads, kept together so that
 // the one cannot say other than the other: only a head has a group, of 2 or
-// more siblings.
+// more siblings. Both share one 32-bit word (every node has one): the part
+// in the top two bits, the group size in the others, which hold more
+// siblings than any system has processes.
 class FoldState {
   public:
-    Fold part() const { return current; }
+    Fold part() const { return static_cast<Fold>(word >> sizeBits); }
 
     // With Fold::head, the siblings of the group, the head included (2 or
     // more); none otherwise.
     std::optional<std::uint32_t> group() const {
-        return current == Fold::head ? std::optional<std::uint32_t>(members) : std::nullopt;
+        return part() == Fold::head ? std::optional<std::uint32_t>(word & sizeMask) : std::nullopt;
     }
 
     // Folds the node into an earlier sibling.
-    void hide() {
-        current = Fold::hidden;
-        members = 1;
-    }
+    void hide() { word = partBits(Fold::hidden); }
 
     // Makes the node the head of a group one larger than it heads now (of
     // two when it headed none).
     void addMember() {
-        members = current == Fold::head ? members + 1 : 2;
-        current = Fold::head;
+        const std::uint32_t members = part() == Fold::head ? (word & sizeMask) + 1 : 2;
+        word = partBits(Fold::head) | members;
     }
 
   private:
-    Fold current = Fold::alone;
-    std::uint32_t members = 1;
+    static constexpr unsigned sizeBits = 30;
+    static constexpr std::uint32_t sizeMask = (std::uint32_t{1} << sizeBits) - 1;
+    static constexpr std::uint32_t partBits(Fold part) {
+        return static_cast<std::uint32_t>(part) << sizeBits;
+    }
+
+    std::uint32_t word = partBits(Fold::alone);
 };

@@ -2,12 +2,16 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <variant>
 
 #include "process/visible_text.h"
 
 Labeller::Labeller(const LabelOptions& labelOptions, ArgumentSource source, const Roots& roots)
-    : options(labelOptions), vectors(source), usersRoots(roots.mode == Selection::Mode::user) {}
+    : options(labelOptions),
+      vectors(source),
+      usersRoots(std::holds_alternative<UsersRoots>(roots)) {}
 
 std::string_view Labeller::name(ProcessNode& node) {
     if (!node.nameCache.encoded()) {
@@ -15,7 +19,7 @@ std::string_view Labeller::name(ProcessNode& node) {
         // copied, the table keeps them for the whole run.
         const std::string_view command = node.nameCache.view();
         if (isPrintableAscii(command))
-            node.nameCache = EncodedName::viewOf(command);
+            node.nameCache.encodeAsIs();
         else
             node.nameCache = EncodedName::copyOf(visEncode(command));
     }
@@ -24,8 +28,10 @@ std::string_view Labeller::name(ProcessNode& node) {
 
 bool Labeller::showsUser(const ProcessNode& node) const {
     if (!options.userChanges) return false;
-    if (node.root) return !usersRoots && node.record.realUid != 0;
-    return node.parent != nullptr && node.record.realUid != node.parent->record.realUid;
+    const std::optional<uid_t> uid = node.realUid();
+    if (!uid) return false;
+    if (node.root) return !usersRoots && *uid != 0;
+    return node.parent != nullptr && uid != node.parent->realUid();
 }
 
 std::string_view Labeller::label(ProcessNode& node) {
@@ -58,10 +64,10 @@ std::string_view Labeller::label(ProcessNode& node) {
         text += '(';
     else if (pids)
         text += ',';
-    if (pids) text += std::to_string(node.record.pid);
+    if (pids) text += std::to_string(node.pid);
     if (user) {
         if (pids || options.argumentsFollow) text += ',';
-        text += users.nameOf(node.record.realUid);
+        text += users.nameOf(*node.realUid());
     }
     if (parenthesised) text += ')';
     node.labelCache = std::make_unique<std::string>(std::move(text));
@@ -94,7 +100,7 @@ ArgumentVector Labeller::argumentVector(const ProcessNode& node, ArgumentExtent 
         (vectorExtent == ArgumentExtent::all || extent == ArgumentExtent::title))
         return vector;
     vectorOwner = nullptr;
-    vector = vectors.vectorOf(node.record.pid, extent);
+    vector = vectors.vectorOf(node.pid, extent);
     vectorOwner = &node;
     vectorExtent = extent;
     return vector;

@@ -1,5 +1,5 @@
 // The text that stands for a process in the output: its name, its label,
-// its title and its arguments, all made here from its record.
+// its title and its arguments, all made here from its node.
 #pragma once
 
 #include <span>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/argument_source.h"
-#include "platform/process_record.h"
 #include "process/label_options.h"
 #include "process/process_node.h"
 #include "process/root_choice.h"
@@ -29,7 +28,7 @@ class Labeller {
     Labeller(const LabelOptions& options, ArgumentSource vectors, const Roots& roots);
 
     // The node's encoded command name, computed once: the key of the node in
-    // an index by name. Needs nothing but the record, so that linking and
+    // an index by name. Needs nothing but the raw name, so that linking and
     // the root choice can key their indexes before any labeller exists.
     static std::string_view name(ProcessNode& node);
 
@@ -55,7 +54,8 @@ class Labeller {
     // once, whole.
     ArgumentVector argumentVector(const ProcessNode& node, ArgumentExtent extent);
 
-    // Whether the node's label carries its user's name.
+    // Whether the node's label carries its user's name: a known user other
+    // than its parent's (a root's: other than the superuser's).
     bool showsUser(const ProcessNode& node) const;
 
     LabelOptions options;

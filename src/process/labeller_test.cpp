@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/memory_records.h"
@@ -108,6 +109,13 @@ TEST(LabelTest, TitleFallsBackToTheNameWhenUnreadableOrEmpty) {
     }
 }
 
+// Roots in the form of `selection`'s mode, with no node among them.
+Roots noRootsOf(const Selection& selection) {
+    if (std::holds_alternative<TreeBelowPid>(selection)) return SelectedTop{};
+    if (std::holds_alternative<TreesOfUid>(selection)) return UsersRoots{};
+    return ParentlessRoots{};
+}
+
 TEST(LabelTest, UserShownByKindOfNode) {
     // Pids: 1 init (root user), 10 a (daemon) below it, 11 b (daemon) below
     // a, 12 c (root) below a, 20 d (daemon) whose parent is not in the
@@ -115,14 +123,14 @@ TEST(LabelTest, UserShownByKindOfNode) {
     // below init.
     struct Case {
         const char* kind;
-        Selection::Mode mode;
+        Selection mode;
         pid_t pid;
         bool root;
         std::string label;
     };
-    constexpr Selection::Mode all = Selection::Mode::allTrees;
-    constexpr Selection::Mode pidMode = Selection::Mode::pid;
-    constexpr Selection::Mode user = Selection::Mode::user;
+    const Selection all = EveryTree{};
+    const Selection pidMode = TreeBelowPid{};
+    const Selection user = TreesOfUid{};
     const std::string daemon = userLabel(daemonUid);
     const std::string root = userLabel(0);
     const uid_t noEntry = uidWithoutAnEntry();
@@ -154,9 +162,7 @@ TEST(LabelTest, UserShownByKindOfNode) {
             ProcessNode* node = table.find(c.pid);
             ASSERT_NE(node, nullptr) << c.kind;
             node->root = c.root;
-            Roots roots;
-            roots.mode = c.mode;
-            Labeller labeller({.userChanges = uidChanges}, proc.arguments(), roots);
+            Labeller labeller({.userChanges = uidChanges}, proc.arguments(), noRootsOf(c.mode));
             const std::string expected = uidChanges ? c.label : std::string(Labeller::name(*node));
             EXPECT_EQ(labeller.label(*node), expected)
                 << c.kind << (uidChanges ? "" : ", without -u");

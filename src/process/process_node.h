@@ -1,5 +1,5 @@
-// One retained process: its record, its links in the hierarchy, its cached
-// name and label, and its state of highlight, root and folding. Plain data:
+// One retained process: its pid and user, its links in the hierarchy, its
+// cached name and label, and its state of highlight, root and folding. Plain data:
 // names and labels are made by the Labeller, folding by compaction.
 #pragma once
 
@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/process_record.h"
 #include "process/child_index.h"
 #include "process/encoded_name.h"
 #include "process/fold_state.h"
@@ -31,19 +31,35 @@ struct NameKey {
     static std::string_view key(const ProcessNode& node);
 };
 
-// Children keyed by pid, equal pids in insertion order. Filled only for
-// pid order, its one use.
+// Children keyed by pid, equal pids in insertion order. Kept by the table,
+// beside the nodes, and only for pid order, its one use.
 using ChildrenByPid = ChildIndex<PidKey>;
 
 // Children keyed by encoded name; names order by unsigned bytes with a
 // prefix first, and equal names stay in insertion (ascending pid) order.
 using ChildrenByName = ChildIndex<NameKey>;
 
+// What a node is made from: the members of its process's record that the
+// run still needs once the table is linked. The record itself is gone by
+// then.
+struct NodeSeed {
+    const char* name;  // raw, NUL-terminated, kept by the table
+    pid_t pid;
+    std::optional<uid_t> realUid;
+};
+
+// A table holds one node per process, so the node keeps only what the
+// steps after linking read (56 bytes): what linking alone needs (the parent
+// pid, the start time) stays in the linking's own arrays, compaction's
+// chain numbers in the compactor, the pid-ordered children in the table.
 class ProcessNode {
   public:
-    // `processRecord` must outlive the node.
-    explicit ProcessNode(const ProcessRecord& processRecord)
-        : record(processRecord), nameCache(EncodedName::rawOf(processRecord.name)) {}
+    // `seed.name` must outlive the node.
+    explicit ProcessNode(const NodeSeed& seed)
+        : nameCache(EncodedName::rawOf(seed.name)),
+          pid(seed.pid),
+          uid(seed.realUid.value_or(0)),
+          uidKnown(seed.realUid.has_value()) {}
 
     // The encoded command name once computed (Labeller::name), else the raw one.
     std::string_view name() const { return nameCache.view(); }
@@ -53,25 +69,33 @@ class ProcessNode {
         return childrenByName.empty() ? nullptr : *childrenByName.begin();
     }
 
-    const ProcessRecord& record;
+    // The real user id, when the table was read with it.
+    std::optional<uid_t> realUid() const {
+        return uidKnown ? std::optional<uid_t>(uid) : std::nullopt;
+    }
+
     // The raw name until Labeller::name encodes it.
     EncodedName nameCache;
     // Only a decorated label is kept apart from the name, and most are not:
     // a pointer costs an undecorated node 8 bytes instead of a string's 32.
     std::unique_ptr<std::string> labelCache;
     ProcessNode* parent = nullptr;
-    ChildrenByPid childrenByPid;
     ChildrenByName childrenByName;
+    const pid_t pid;
+
+  private:
+    uid_t uid;
+
+  public:
+    FoldState fold;
+    Compactable compactable = Compactable::unknown;
     bool highlight = false;
     bool root = false;
-    Compactable compactable = Compactable::unknown;
-    FoldState fold;
-    // The number that the run's compaction gives the labels along this
-    // node's chain of first children (0: none yet); equal numbers mean
-    // matching chains.
-    std::uint32_t chainId = 0;
+
+  private:
+    bool uidKnown;
 };
 
-inline pid_t PidKey::key(const ProcessNode& node) { return node.record.pid; }
+inline pid_t PidKey::key(const ProcessNode& node) { return node.pid; }
 
 inline std::string_view NameKey::key(const ProcessNode& node) { return node.nameCache.view(); }

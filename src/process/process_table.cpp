@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "process/labeller.h"
@@ -26,7 +27,9 @@ bool isRetained(const ProcessRecord& record, const TableOptions& options) {
 // and is not the child's parent. Equal times say nothing: the clock is
 // coarser than the time between a fork and the child's start.
 bool startedAfter(const ProcessRecord& parent, const ProcessRecord& child) {
-    return parent.start > child.start && child.start != 0;
+    const std::optional<std::uint64_t> parentStart = parent.start();
+    const std::optional<std::uint64_t> childStart = child.start();
+    return parentStart && childStart && *parentStart > *childStart;
 }
 
 // The topmost ancestor of each node, found with path halving, so that a
@@ -47,94 +50,146 @@ class TopFinder {
     std::vector<std::uint32_t> up;
 };
 
+// The records that are shown, in pid order: each one's pid and position.
+std::vector<PidEntry> retainedInPidOrder(const std::vector<ProcessRecord>& records,
+                                         const TableOptions& options) {
+    std::vector<PidEntry> retained;
+    retained.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (isRetained(records[i], options))
+            retained.push_back({records[i].pid, static_cast<std::uint32_t>(i)});
+    sortByPid(retained);
+    return retained;
+}
+
+// What the node of each entry of `retained` is made of. The uids' marks are
+// kept apart, so that the rest packs into 16 bytes.
+class Seeds {
+  public:
+    Seeds(const std::vector<ProcessRecord>& records, const std::vector<PidEntry>& retained)
+        : entries(retained.size()), uidKnown(retained.size()) {
+        for (std::size_t i = 0; i < retained.size(); ++i) {
+            const ProcessRecord& record = records[retained[i].index];
+            const std::optional<uid_t> uid = record.realUid();
+            entries[i] = {record.name, record.pid, uid.value_or(0)};
+            uidKnown[i] = uid.has_value() ? 1 : 0;
+        }
+    }
+
+    std::size_t size() const { return entries.size(); }
+
+    NodeSeed operator[](std::size_t i) const {
+        const Entry& entry = entries[i];
+        return {entry.name, entry.pid,
+                uidKnown[i] != 0 ? std::optional<uid_t>(entry.uid) : std::nullopt};
+    }
+
+  private:
+    struct Entry {
+        const char* name;
+        pid_t pid;
+        uid_t uid;  // when uidKnown says so
+    };
+    std::vector<Entry> entries;
+    std::vector<std::uint8_t> uidKnown;  // 1: the entry's uid is known
+};
+
 }  // namespace
 
 ProcessTable::ProcessTable(ProcessSnapshot taken, const TableOptions& tableOptions)
-    : options(tableOptions), records(std::move(taken)) {
-    const std::vector<ProcessRecord>& all = records.records;
-    std::vector<PidEntry> retained;
-    retained.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (isRetained(all[i], options))
-            retained.push_back({all[i].pid, static_cast<std::uint32_t>(i)});
-    sortByPid(retained);
-    // The pids and parent pids that linking walks are taken now, while each
-    // record is at hand, into arrays of their own: linking then streams
-    // through a few bytes per process instead of through every node and
-    // its record.
-    nodes.reserve(retained.size());
-    pids.reserve(retained.size());
-    byParent.reserve(retained.size());
-    std::uint64_t anyStart = 0;
-    for (const PidEntry& entry : retained) {
-        const ProcessRecord& record = all[entry.index];
-        byParent.push_back({record.ppid, static_cast<std::uint32_t>(nodes.size())});
-        pids.push_back(record.pid);
-        nodes.emplace_back(record);
-        anyStart |= record.start;
+    : options(tableOptions), names(std::move(taken.names)) {
+    Links links;
+    {
+        // The records, and the pid order of those shown, are freed on
+        // leaving the lambda, the seeds on leaving the block: the nodes
+        // grow where the records were.
+        const Seeds seeds = [&] {
+            const std::vector<ProcessRecord> records = std::move(taken.records);
+            const std::vector<PidEntry> retained = retainedInPidOrder(records, options);
+            links = findLinks(records, retained);
+            return Seeds(records, retained);
+        }();
+        nodes.reserve(seeds.size());
+        for (std::size_t i = 0; i < seeds.size(); ++i) nodes.emplace_back(seeds[i]);
     }
-    startsKnown = anyStart != 0;
+    link(links);
 }
 
 ProcessNode* ProcessTable::find(pid_t pid) {
-    auto found = std::lower_bound(pids.begin(), pids.end(), pid);
-    return found != pids.end() && *found == pid ? &nodes[found - pids.begin()] : nullptr;
+    auto found =
+        std::lower_bound(nodes.begin(), nodes.end(), pid,
+                         [](const ProcessNode& node, pid_t key) { return node.pid < key; });
+    return found != nodes.end() && found->pid == pid ? &*found : nullptr;
 }
 
-std::vector<std::uint32_t> ProcessTable::parentsByPid() {
+ProcessTable::Links ProcessTable::findLinks(const std::vector<ProcessRecord>& records,
+                                            const std::vector<PidEntry>& retained) {
+    Links links{parentsByPid(records, retained), {}};
+    keepTrueParents(records, retained, links);
+    return links;
+}
+
+std::vector<std::uint32_t> ProcessTable::parentsByPid(const std::vector<ProcessRecord>& records,
+                                                      const std::vector<PidEntry>& retained) {
     // The node of each parent pid, found by walking the pids and the
     // children sorted by parent pid side by side rather than by a search
     // per child: sequential passes over memory.
-    std::vector<std::uint32_t> parentOf(nodes.size(), noParent);
-    std::vector<PidEntry> children = std::move(byParent);
+    std::vector<PidEntry> children(retained.size());
+    for (std::size_t i = 0; i < retained.size(); ++i)
+        children[i] = {records[retained[i].index].ppid, static_cast<std::uint32_t>(i)};
     sortByPid(children);
+    std::vector<std::uint32_t> parentOf(retained.size(), noParent);
     std::size_t candidate = 0;
     for (const PidEntry& entry : children) {
-        while (candidate < pids.size() && pids[candidate] < entry.pid) ++candidate;
-        if (candidate < pids.size() && pids[candidate] == entry.pid)
+        while (candidate < retained.size() && retained[candidate].pid < entry.pid) ++candidate;
+        if (candidate < retained.size() && retained[candidate].pid == entry.pid)
             parentOf[entry.index] = static_cast<std::uint32_t>(candidate);
     }
     return parentOf;
 }
 
-std::vector<std::uint32_t> ProcessTable::keepTrueParents(std::vector<std::uint32_t>& parentOf) {
-    std::vector<std::uint32_t> childCount(nodes.size(), 0);
-    TopFinder tops(nodes.size());
-    for (std::uint32_t child = 0; child < nodes.size(); ++child) {
+void ProcessTable::keepTrueParents(const std::vector<ProcessRecord>& records,
+                                   const std::vector<PidEntry>& retained, Links& links) {
+    std::vector<std::uint32_t>& parentOf = links.parentOf;
+    links.childCount.assign(retained.size(), 0);
+    // Most systems tell every start time, some none: then no pair is looked up.
+    const bool startsKnown =
+        std::any_of(records.begin(), records.end(),
+                    [](const ProcessRecord& r) { return r.start().has_value(); });
+    TopFinder tops(retained.size());
+    for (std::uint32_t child = 0; child < retained.size(); ++child) {
         const std::uint32_t parent = std::exchange(parentOf[child], noParent);
         if (parent == noParent || parent == child) continue;
-        if (startsKnown && startedAfter(nodes[parent].record, nodes[child].record))
+        if (startsKnown &&
+            startedAfter(records[retained[parent].index], records[retained[child].index]))
             continue;  // the parent's pid was given again after the child's parent ended
         if (tops.top(parent) == child) continue;  // the child is the parent's ancestor
         parentOf[child] = parent;
-        ++childCount[parent];
+        ++links.childCount[parent];
         tops.attach(child, parent);
     }
-    return childCount;
 }
 
-void ProcessTable::link() {
-    // First the parent of every node and the number of children of each, so
-    // that every index is made at its final size; then the links.
-    std::vector<std::uint32_t> parentOf = parentsByPid();
-    const std::vector<std::uint32_t> childCount = keepTrueParents(parentOf);
-    placeIndexes(childCount);
+void ProcessTable::link(const Links& links) {
+    // Every index is made at its final size, then filled.
+    placeIndexes(links.childCount);
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (parentOf[i] != noParent) adopt(nodes[parentOf[i]], nodes[i]);
+        if (links.parentOf[i] != noParent) adopt(links.parentOf[i], i);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (childCount[i] == 0) continue;
-        nodes[i].childrenByPid.sort();
+        if (links.childCount[i] == 0) continue;
+        if (!byPid.empty()) byPid[i].sort();
         nodes[i].childrenByName.sort();
     }
 }
 
 void ProcessTable::placeIndexes(const std::vector<std::uint32_t>& childCount) {
-    const bool byPid = options.childOrder == ChildOrder::ByPid;
+    const bool pidOrder = options.childOrder == ChildOrder::ByPid;
+    if (pidOrder) byPid.resize(nodes.size());
     std::size_t bytes = 0;
     for (std::uint32_t count : childCount) {
         if (count == 0) continue;
         bytes += ChildrenByName::bytesFor(count);
-        if (byPid) bytes += ChildrenByPid::bytesFor(count);
+        if (pidOrder) bytes += ChildrenByPid::bytesFor(count);
     }
     indexBlock = std::make_unique_for_overwrite<std::byte[]>(bytes);
     std::byte* next = indexBlock.get();
@@ -142,15 +197,17 @@ void ProcessTable::placeIndexes(const std::vector<std::uint32_t>& childCount) {
         if (childCount[i] == 0) continue;
         nodes[i].childrenByName.placeIn(next, childCount[i]);
         next += ChildrenByName::bytesFor(childCount[i]);
-        if (!byPid) continue;
-        nodes[i].childrenByPid.placeIn(next, childCount[i]);
+        if (!pidOrder) continue;
+        byPid[i].placeIn(next, childCount[i]);
         next += ChildrenByPid::bytesFor(childCount[i]);
     }
 }
 
-void ProcessTable::adopt(ProcessNode& parent, ProcessNode& child) {
+void ProcessTable::adopt(std::size_t parentAt, std::size_t childAt) {
+    ProcessNode& parent = nodes[parentAt];
+    ProcessNode& child = nodes[childAt];
     child.parent = &parent;
-    if (options.childOrder == ChildOrder::ByPid) parent.childrenByPid.append(&child);
+    if (!byPid.empty()) byPid[parentAt].append(&child);
     Labeller::name(child);  // the key by name
     parent.childrenByName.append(&child);
 }
@@ -162,7 +219,6 @@ void ProcessTable::markHighlight(pid_t pid) {
 
 ProcessTable makeTable(const SnapshotReader& read, const TableOptions& options) {
     ProcessTable table(read({.realUid = options.realUid}), options);
-    table.link();
     if (options.highlightPid) table.markHighlight(*options.highlightPid);
     return table;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/name_store.h"
 #include "platform/process_source.h"
 #include "process/pid_order.h"
 #include "process/process_node.h"
@@ -43,58 +44,80 @@ class ProcessTable {
         return static_cast<std::size_t>(&node - nodes.data());
     }
 
+    // The children of `node`, one of this table's, in pid order. Only a
+    // table made for pid order has them.
+    const ChildrenByPid& childrenByPid(const ProcessNode& node) const {
+        return byPid[indexOf(node)];
+    }
+
   private:
     friend ProcessTable makeTable(const SnapshotReader& read, const TableOptions& options);
 
-    // Takes the records and creates a node for every one that is shown: all
-    // of them with showKernel, otherwise those that are no system process of
-    // the kernel (the records' kernel mark). The nodes refer to the records, which
-    // the table keeps with them.
-    ProcessTable(ProcessSnapshot taken, const TableOptions& options);
+    // Where each node is linked, found from the records before any node is
+    // made: the position of its parent (or noParent) and its number of
+    // children, by node position.
+    struct Links {
+        std::vector<std::uint32_t> parentOf;
+        std::vector<std::uint32_t> childCount;
+    };
 
-    // Links every node below the node of its parent pid and puts every
-    // child index in key order. A link that would close a cycle of parents
-    // is not made, nor one to a parent that started after the child (where
-    // the records tell when processes started): that process took the pid
-    // of the child's parent after it ended.
-    void link();
-
-    // The position of every node's parent by its parent pid, or noParent.
-    // Takes byParent.
-    std::vector<std::uint32_t> parentsByPid();
-
-    // Leaves in `parentOf` only the links that link() makes, in pid order,
-    // and answers the number of children each node gets.
-    std::vector<std::uint32_t> keepTrueParents(std::vector<std::uint32_t>& parentOf);
-
-    // A node's place in `parentOf` when it gets no parent.
+    // A node's place in `Links::parentOf` when it gets no parent.
     static constexpr std::uint32_t noParent = UINT32_MAX;
 
-    // Links `child` below `parent`: into its pid index when the table has
-    // them, and into its name index under the child's name, computed here.
-    void adopt(ProcessNode& parent, ProcessNode& child);
+    // Takes the records and creates a node for every one that is shown: all
+    // of them with showKernel, otherwise those that are no system process of
+    // the kernel (the records' kernel mark), linked. Each step frees what
+    // the next no longer needs before that one grows: the links are found
+    // on the records, the records give way to what the nodes are made of,
+    // and that to the nodes.
+    ProcessTable(ProcessSnapshot taken, const TableOptions& options);
+
+    // The links of the nodes of `retained` (each one's pid and its place
+    // among `records`, in pid order): each node's parent by its parent pid,
+    // but for a link that would close a cycle of parents, or go to a parent
+    // that started after the child (where the records tell when processes
+    // started): that process took the pid of the child's parent after it
+    // ended.
+    static Links findLinks(const std::vector<ProcessRecord>& records,
+                           const std::vector<PidEntry>& retained);
+
+    // The position of every node's parent by its parent pid, or noParent.
+    static std::vector<std::uint32_t> parentsByPid(const std::vector<ProcessRecord>& records,
+                                                   const std::vector<PidEntry>& retained);
+
+    // Leaves in `links.parentOf` only the links that are made, and counts
+    // the children each node gets.
+    static void keepTrueParents(const std::vector<ProcessRecord>& records,
+                                const std::vector<PidEntry>& retained, Links& links);
+
+    // Links every node below the node of its parent and puts every child
+    // index in key order.
+    void link(const Links& links);
+
+    // Links the node at `childAt` below the node at `parentAt`: into its pid
+    // index when the table has them, and into its name index under the
+    // child's name, computed here.
+    void adopt(std::size_t parentAt, std::size_t childAt);
 
     // Gives every node with children its indexes, at their final sizes, in
     // one block of the table's.
     void placeIndexes(const std::vector<std::uint32_t>& childCount);
 
     TableOptions options;
-    // The records that the nodes refer to. A vector's elements stay where
-    // they are when the table is moved.
-    ProcessSnapshot records;
-    // The nodes' child indexes, all in one block. Declared before the nodes,
-    // so that it outlives them.
+    // The names that the nodes' raw names point at, moved from the
+    // snapshot; a name stays where it is when the table is moved.
+    NameStore names;
+    // The nodes' child indexes, all in one block. Declared before the nodes
+    // and their pid indexes, so that it outlives them.
     std::unique_ptr<std::byte[]> indexBlock;
     Nodes nodes;
-    std::vector<pid_t> pids;  // of the nodes, in the same order
-    // The parent pid of every node, with the node's position; taken by link.
-    std::vector<PidEntry> byParent;
-    bool startsKnown = false;  // whether any record tells when its process started
+    // Every node's children by pid, by its position: pid order only.
+    std::vector<ChildrenByPid> byPid;
 };
 
 // The table of a run: the snapshot that `read` gives for what `options`
-// needs, kept by the table; its retained nodes, linked, every child's name
-// encoded on the way (in the locale in force); the highlight marked when
-// `options` asks for one. The one way a table is made, for the run, the
-// tests and the bench alike.
+// needs; its retained nodes, linked, every child's name encoded on the way
+// (in the locale in force); the highlight marked when `options` asks for
+// one. The one way a table is made, for the run, the tests and the bench
+// alike.
 ProcessTable makeTable(const SnapshotReader& read, const TableOptions& options);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -30,8 +31,7 @@ const TableOptions pidIndexed{.childOrder = ChildOrder::ByPid};
 // Every pid in the table with its parent's pid (0 for none).
 std::map<pid_t, pid_t> parents(ProcessTable& table) {
     std::map<pid_t, pid_t> result;
-    for (ProcessNode& node : table)
-        result[node.record.pid] = node.parent ? node.parent->record.pid : 0;
+    for (ProcessNode& node : table) result[node.pid] = node.parent ? node.parent->pid : 0;
     return result;
 }
 
@@ -43,13 +43,12 @@ void expectWellFormed(ProcessTable& table, const TableOptions& options) {
     std::map<const ProcessNode*, int> listed;
     for (ProcessNode& node : table) {
         // The pid-keyed index is made for pid order only.
-        if (byPid)
-            EXPECT_EQ(node.childrenByPid.size(), node.childrenByName.size());
-        else
-            EXPECT_TRUE(node.childrenByPid.empty());
-        for (ProcessNode* child : node.childrenByPid) {
-            EXPECT_EQ(child->parent, &node);
-            ++listed[child];
+        if (byPid) {
+            EXPECT_EQ(table.childrenByPid(node).size(), node.childrenByName.size());
+            for (ProcessNode* child : table.childrenByPid(node)) {
+                EXPECT_EQ(child->parent, &node);
+                ++listed[child];
+            }
         }
         for (ProcessNode* child : node.childrenByName) {
             EXPECT_EQ(child->parent, &node);
@@ -57,12 +56,12 @@ void expectWellFormed(ProcessTable& table, const TableOptions& options) {
         }
     }
     for (ProcessNode& node : table) {
-        EXPECT_EQ(listed[&node], node.parent != nullptr ? 1 : 0) << node.record.pid;
+        EXPECT_EQ(listed[&node], node.parent != nullptr ? 1 : 0) << node.pid;
         EXPECT_NE(node.parent, &node);
         std::size_t steps = 0;
         for (const ProcessNode* up = &node; up != nullptr && steps <= table.size(); up = up->parent)
             ++steps;
-        EXPECT_LE(steps, table.size()) << "cycle above " << node.record.pid;
+        EXPECT_LE(steps, table.size()) << "cycle above " << node.pid;
     }
 }
 
@@ -156,9 +155,9 @@ TEST(ProcessTableTest, EqualNamesStandInPidOrderWhateverTheSnapshotOrder) {
         ProcessTable table = tableOf(snapshot, pidIndexed);  // the pid-keyed index too
         ProcessNode* init = table.find(1);
         std::vector<pid_t> names;
-        for (ProcessNode* child : init->childrenByName) names.push_back(child->record.pid);
+        for (ProcessNode* child : init->childrenByName) names.push_back(child->pid);
         std::vector<pid_t> pids;
-        for (ProcessNode* child : init->childrenByPid) pids.push_back(child->record.pid);
+        for (ProcessNode* child : table.childrenByPid(*init)) pids.push_back(child->pid);
         ASSERT_EQ(names, byName) << "round " << round;
         ASSERT_EQ(pids, byPid) << "round " << round;
     }
@@ -183,10 +182,10 @@ TEST(ProcessTableTest, EqualPidsKeepSnapshotOrderAndLookupFindsTheFirst) {
                                  record(7, 1, "third-of-7")});
     ProcessTable table = tableOf(records);
     std::vector<std::string> order;
-    for (ProcessNode& node : table) order.push_back(node.record.name);
+    for (ProcessNode& node : table) order.push_back(std::string(node.name()));
     EXPECT_EQ(order,
               (std::vector<std::string>{"init", "x", "first-of-7", "second-of-7", "third-of-7"}));
-    EXPECT_STREQ(table.find(7)->record.name, "first-of-7");
+    EXPECT_EQ(table.find(7)->name(), "first-of-7");
     EXPECT_EQ(table.find(8), nullptr);
     EXPECT_EQ(table.find(0), nullptr);
 }
@@ -209,7 +208,7 @@ TEST(ProcessTableTest, HighlightMarksExactlyTheChainOfAncestors) {
         if (c.highlight) table.markHighlight(c.pid);
         std::set<pid_t> marked;
         for (ProcessNode& node : table)
-            if (node.highlight) marked.insert(node.record.pid);
+            if (node.highlight) marked.insert(node.pid);
         EXPECT_EQ(marked, c.marked) << "pid " << c.pid;
     }
 }
@@ -243,7 +242,7 @@ TEST(ProcessTableTest, CyclesSelfParentsAndMissingParentsLeaveRoots) {
         EXPECT_EQ(parents(table), c.parents) << c.what;
         expectWellFormed(table, plainTable);
         // Marking from any node ends.
-        for (ProcessNode& node : table) table.markHighlight(node.record.pid);
+        for (ProcessNode& node : table) table.markHighlight(node.pid);
     }
 }
 
@@ -252,7 +251,8 @@ TEST(ProcessTableTest, AParentThatStartedAfterItsChildIsNotItsParent) {
     // later: 21, orphaned, is a root rather than the newcomer's child. A
     // parent that started in the same clock tick as its child, or when
     // either start is unknown, is taken at its word.
-    const auto started = [](pid_t pid, pid_t ppid, const char* name, std::uint64_t start) {
+    const auto started = [](pid_t pid, pid_t ppid, const char* name,
+                            std::optional<std::uint64_t> start) {
         return MemoryProcess{.pid = pid, .ppid = ppid, .name = name, .start = start};
     };
     const MemoryRecords records({
@@ -263,10 +263,10 @@ TEST(ProcessTableTest, AParentThatStartedAfterItsChildIsNotItsParent) {
         started(30, 1, "parent", 700),
         started(31, 30, "same tick", 700),
         started(32, 30, "later", 701),
-        started(40, 1, "unknown", 0),
+        started(40, 1, "unknown", std::nullopt),
         started(41, 40, "child", 10),
         started(50, 1, "known", 800),
-        started(51, 50, "unknown child", 0),
+        started(51, 50, "unknown child", std::nullopt),
     });
     ProcessTable table = tableOf(records);
     expectWellFormed(table, plainTable);

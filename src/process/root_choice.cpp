@@ -44,11 +44,11 @@ RootSet topmostOfUser(ProcessTable& table, uid_t uid) {
             undecided.push_back(up);
         for (auto down = undecided.rbegin(); down != undecided.rend(); ++down) {
             ProcessNode& decided = **down;
-            const bool owned = ownedAbove(decided) || decided.record.realUid == uid;
+            const bool owned = ownedAbove(decided) || decided.realUid() == uid;
             answer(decided) = owned ? Owned::yes : Owned::no;
         }
         undecided.clear();
-        if (node.record.realUid == uid && !ownedAbove(node)) addRoot(roots, node);
+        if (node.realUid() == uid && !ownedAbove(node)) addRoot(roots, node);
     }
     roots.sort();
     return roots;
@@ -57,18 +57,21 @@ RootSet topmostOfUser(ProcessTable& table, uid_t uid) {
 }  // namespace
 
 Roots chooseRoots(ProcessTable& table, const Selection& selection) {
-    Roots roots;
-    roots.mode = selection.mode;
-    switch (selection.mode) {
-        case Selection::Mode::pid:
-            roots.selected = table.find(selection.pid);
-            break;
-        case Selection::Mode::user:
-            roots.byName = topmostOfUser(table, selection.uid);
-            break;
-        case Selection::Mode::allTrees:
-            roots.byName = parentlessRoots(table);
-            break;
-    }
-    return roots;
+    if (const auto* tree = std::get_if<TreeBelowPid>(&selection))
+        return SelectedTop{table.find(tree->pid)};
+    if (const auto* user = std::get_if<TreesOfUid>(&selection))
+        return UsersRoots{topmostOfUser(table, user->uid)};
+    return ParentlessRoots{parentlessRoots(table)};
+}
+
+RootSet* rootSetOf(Roots& roots) {
+    if (auto* parentless = std::get_if<ParentlessRoots>(&roots)) return &parentless->byName;
+    if (auto* users = std::get_if<UsersRoots>(&roots)) return &users->byName;
+    return nullptr;
+}
+
+const RootSet* rootSetOf(const Roots& roots) {
+    if (const auto* parentless = std::get_if<ParentlessRoots>(&roots)) return &parentless->byName;
+    if (const auto* users = std::get_if<UsersRoots>(&roots)) return &users->byName;
+    return nullptr;
 }

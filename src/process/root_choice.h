@@ -3,41 +3,55 @@
 
 #include <sys/types.h>
 
-#include <cstdint>
+#include <variant>
 
 #include "process/process_node.h"
 #include "process/process_table.h"
 
-// Which trees a run prints.
-struct Selection {
-    enum class Mode : std::uint8_t {
-        allTrees,  // every tree: the roots are the nodes without a parent
-        pid,       // the one tree below the process `pid`
-        user,      // the trees below the topmost processes of the user `uid`
-    };
-    Mode mode = Mode::allTrees;
-    pid_t pid = 0;  // pid mode: the process at the top
-    uid_t uid = 0;  // user mode: whose processes are the roots
+// Which trees a run prints: every tree, whose roots are the nodes without
+// a parent;
+struct EveryTree {
+    bool operator==(const EveryTree&) const = default;
 };
+// the one tree below the process `pid`;
+struct TreeBelowPid {
+    pid_t pid = 0;
+    bool operator==(const TreeBelowPid&) const = default;
+};
+// the trees below the topmost processes of the user `uid`.
+struct TreesOfUid {
+    uid_t uid = 0;
+    bool operator==(const TreesOfUid&) const = default;
+};
+using Selection = std::variant<EveryTree, TreeBelowPid, TreesOfUid>;
 
 // The roots chosen outside pid mode, keyed and ordered like a node's
 // childrenByName: by name, equal names in ascending pid order.
 using RootSet = ChildrenByName;
 
-// The tops of the printed trees.
-struct Roots {
-    // The mode they were chosen in: a user's topmost processes never show
-    // their user.
-    Selection::Mode mode = Selection::Mode::allTrees;
-    // Pid mode: the selected node (none when no such process is shown). It
-    // gets no root flag: it shows its user by its parent's, as any child.
-    ProcessNode* selected = nullptr;
-    // The other modes: every root, each with its root flag set.
+// The tops of the printed trees, in the form of the selection's mode.
+// Every parentless node, each with its root flag set.
+struct ParentlessRoots {
     RootSet byName;
 };
+// The selected node, none when no such process is shown. It gets no root
+// flag: it shows its user by its parent's, as any child.
+struct SelectedTop {
+    ProcessNode* node = nullptr;
+};
+// A user's topmost processes, each with its root flag set. They never show
+// their user.
+struct UsersRoots {
+    RootSet byName;
+};
+using Roots = std::variant<ParentlessRoots, SelectedTop, UsersRoots>;
 
 // Chooses the roots of `selection`'s mode, sets their root flags and
 // computes each one's name, its key (in the locale in force). In user mode
 // a root belongs to the user and has no ancestor that does. Comes before
 // the first label is made: a root's label depends on its flag.
 Roots chooseRoots(ProcessTable& table, const Selection& selection);
+
+// The flagged roots of `roots`, by name; none in pid mode.
+RootSet* rootSetOf(Roots& roots);
+const RootSet* rootSetOf(const Roots& roots);

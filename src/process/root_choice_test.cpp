@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/unit/synthetic_forest.h"
@@ -27,14 +28,14 @@ MemoryRecords forestOfUsers() {
 
 std::vector<pid_t> pidsOf(const RootSet& roots) {
     std::vector<pid_t> pids;
-    for (const ProcessNode* node : roots) pids.push_back(node->record.pid);
+    for (const ProcessNode* node : roots) pids.push_back(node->pid);
     return pids;
 }
 
 std::vector<pid_t> flaggedRoots(ProcessTable& table) {
     std::vector<pid_t> pids;
     for (ProcessNode& node : table)
-        if (node.root) pids.push_back(node.record.pid);
+        if (node.root) pids.push_back(node.pid);
     return pids;
 }
 
@@ -50,22 +51,30 @@ TEST(RootChoiceTest, EachModeChoosesItsRootsInNameOrder) {
         {"all trees", {}, {1, 15, 16}, {1, 15, 16}, 0},
         // Any ancestor of the user's, not only the parent, keeps a process
         // from being a root.
-        {"user", {.mode = Selection::Mode::user, .uid = 7}, {14, 15, 10}, {10, 14, 15}, 0},
-        {"user without processes", {.mode = Selection::Mode::user, .uid = 4242}, {}, {}, 0},
-        {"pid", {.mode = Selection::Mode::pid, .pid = 11}, {}, {}, 11},
-        {"pid not in the table", {.mode = Selection::Mode::pid, .pid = 999}, {}, {}, 0},
+        {"user", TreesOfUid{7}, {14, 15, 10}, {10, 14, 15}, 0},
+        {"user without processes", TreesOfUid{4242}, {}, {}, 0},
+        {"pid", TreeBelowPid{11}, {}, {}, 11},
+        {"pid not in the table", TreeBelowPid{999}, {}, {}, 0},
     };
     const MemoryRecords made = forestOfUsers();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ProcessTable table = tableOf(made, {.realUid = true});
-        Roots roots = chooseRoots(table, c.selection);
-        EXPECT_EQ(pidsOf(roots.byName), c.byName);
+        const Roots roots = chooseRoots(table, c.selection);
+        // The roots take the form of the selection's mode.
+        EXPECT_EQ(roots.index(), c.selection.index());
+        const RootSet* flagged = rootSetOf(roots);
+        const auto* top = std::get_if<SelectedTop>(&roots);
+        EXPECT_EQ(flagged == nullptr, top != nullptr);
+        if (flagged != nullptr) {
+            EXPECT_EQ(pidsOf(*flagged), c.byName);
+            // Every root carries its name, its key in the index.
+            for (const ProcessNode* root : *flagged) EXPECT_TRUE(root->nameCache.encoded());
+        }
+        if (top != nullptr) {
+            EXPECT_EQ(top->node, c.selected != 0 ? table.find(c.selected) : nullptr);
+        }
         EXPECT_EQ(flaggedRoots(table), c.flagged);
-        EXPECT_EQ(roots.selected, c.selected != 0 ? table.find(c.selected) : nullptr);
-        // Every root carries its name, its key in the index.
-        for (const ProcessNode* root : roots.byName)
-            EXPECT_EQ(root->nameCache.view(), std::string(root->record.name));
     }
 }
 

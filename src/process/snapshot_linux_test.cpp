@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/linux/proc_handle.h"
@@ -22,8 +23,7 @@ ProcessTable snapshotTable(ProcFixture& proc, const TableOptions& options) {
 
 std::map<pid_t, pid_t> parentsIn(ProcessTable& table) {
     std::map<pid_t, pid_t> result;
-    for (ProcessNode& node : table)
-        result[node.record.pid] = node.parent ? node.parent->record.pid : 0;
+    for (ProcessNode& node : table) result[node.pid] = node.parent ? node.parent->pid : 0;
     return result;
 }
 
@@ -36,7 +36,7 @@ TEST(ProcessTableTest, HighlightThroughTheSnapshotStep) {
     ProcessTable table = snapshotTable(proc, {.highlightPid = 11});
     std::set<pid_t> marked;
     for (ProcessNode& node : table)
-        if (node.highlight) marked.insert(node.record.pid);
+        if (node.highlight) marked.insert(node.pid);
     EXPECT_EQ(marked, (std::set<pid_t>{1, 10, 11}));
 }
 
@@ -75,7 +75,7 @@ TEST(ProcessTableTest, TheSnapshotReadsTheUidOnlyWhenTheRunNeedsIt) {
         ProcessTable table = snapshotTable(proc, {.realUid = realUid});
         ASSERT_NE(table.find(2), nullptr);
         EXPECT_EQ(table.find(3) == nullptr, realUid);
-        EXPECT_EQ(table.find(2)->record.realUid, realUid ? 1000u : 0u);
+        EXPECT_EQ(table.find(2)->realUid(), realUid ? std::optional<uid_t>(1000) : std::nullopt);
     }
 }
 

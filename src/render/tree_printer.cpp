@@ -3,6 +3,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -17,13 +18,6 @@ void printNode(ProcessNode& node, LineWriter& writer, Labeller& labeller,
     for (std::size_t i = 0; i < arguments.size(); ++i)
         writer.writeArgument(arguments[i], i + 1 == arguments.size());
     writer.endLine();
-}
-
-const ChildrenByName& ownChildren(const ProcessNode& node, const ChildrenByName&) {
-    return node.childrenByName;
-}
-const ChildrenByPid& ownChildren(const ProcessNode& node, const ChildrenByPid&) {
-    return node.childrenByPid;
 }
 
 // A printed node whose children are being printed, and where that stands.
@@ -81,12 +75,13 @@ ProcessNode& takeChild(Visit<Index>& visit, LineWriter& writer) {
 // Print the node, then each child's tree in order. The path from the top
 // down to the node being printed is kept on a stack of its own rather than
 // on the call stack, which a deep enough tree would overflow.
-template <typename Index>
-void printTreeIn(ProcessNode& top, LineWriter& writer, Labeller& labeller, const Index& children,
+// `childrenOf` gives a node's index of children.
+template <typename Index, typename ChildrenOf>
+void printTreeIn(ProcessNode& top, LineWriter& writer, Labeller& labeller, ChildrenOf childrenOf,
                  const OutputOptions& options) {
     if (top.fold.part() == Fold::hidden) return;  // folded into an earlier sibling
     std::vector<Visit<Index>> path;
-    path.push_back(enterNode(top, writer, labeller, children, options));
+    path.push_back(enterNode(top, writer, labeller, childrenOf(top), options));
     while (!path.empty()) {
         Visit<Index>& visit = path.back();
         if (visit.next == visit.end) {
@@ -96,31 +91,37 @@ void printTreeIn(ProcessNode& top, LineWriter& writer, Labeller& labeller, const
         }
         ProcessNode& child = takeChild(visit, writer);
         if (child.fold.part() == Fold::hidden) continue;
-        path.push_back(enterNode(child, writer, labeller, ownChildren(child, children), options));
+        path.push_back(enterNode(child, writer, labeller, childrenOf(child), options));
     }
 }
 
 }  // namespace
 
 void printTree(ProcessNode& node, LineWriter& writer, Labeller& labeller,
-               const ChildrenByName& children, const OutputOptions& options) {
-    printTreeIn(node, writer, labeller, children, options);
+               const OutputOptions& options) {
+    const auto byName = [](const ProcessNode& of) -> const ChildrenByName& {
+        return of.childrenByName;
+    };
+    printTreeIn<ChildrenByName>(node, writer, labeller, byName, options);
 }
 
-void printTree(ProcessNode& node, LineWriter& writer, Labeller& labeller,
-               const ChildrenByPid& children, const OutputOptions& options) {
-    printTreeIn(node, writer, labeller, children, options);
+void printTree(ProcessNode& node, LineWriter& writer, Labeller& labeller, const ProcessTable& table,
+               const OutputOptions& options) {
+    const auto byPid = [&table](const ProcessNode& of) -> const ChildrenByPid& {
+        return table.childrenByPid(of);
+    };
+    printTreeIn<ChildrenByPid>(node, writer, labeller, byPid, options);
 }
 
 namespace {
 
-// printTree through the index of `order`, which the node's table must have.
-void printTreeInOrder(ProcessNode& node, LineWriter& writer, Labeller& labeller, ChildOrder order,
-                      const OutputOptions& options) {
-    if (order == ChildOrder::ByPid)
-        printTree(node, writer, labeller, node.childrenByPid, options);
+// printTree in the order of `table`, the node's.
+void printTreeInOrder(ProcessNode& node, LineWriter& writer, Labeller& labeller,
+                      const ProcessTable& table, const OutputOptions& options) {
+    if (table.childOrder() == ChildOrder::ByPid)
+        printTree(node, writer, labeller, table, options);
     else
-        printTree(node, writer, labeller, node.childrenByName, options);
+        printTree(node, writer, labeller, options);
 }
 
 }  // namespace
@@ -128,13 +129,15 @@ void printTreeInOrder(ProcessNode& node, LineWriter& writer, Labeller& labeller,
 void printTrees(ProcessTable& table, const Roots& roots, LineWriter& writer, Labeller& labeller,
                 const OutputOptions& options) {
     const ChildOrder order = table.childOrder();
-    if (roots.selected != nullptr) {
-        printTreeInOrder(*roots.selected, writer, labeller, order, options);
+    const RootSet* flagged = rootSetOf(roots);
+    if (flagged == nullptr) {
+        ProcessNode* top = std::get<SelectedTop>(roots).node;
+        if (top != nullptr) printTreeInOrder(*top, writer, labeller, table, options);
     } else if (order == ChildOrder::ByPid) {
         for (ProcessNode& node : table)
-            if (node.root) printTreeInOrder(node, writer, labeller, order, options);
+            if (node.root) printTreeInOrder(node, writer, labeller, table, options);
     } else {
-        for (ProcessNode* node : roots.byName)
-            printTreeInOrder(*node, writer, labeller, order, options);
+        for (ProcessNode* node : *flagged)
+            printTreeInOrder(*node, writer, labeller, table, options);
     }
 }

@@ -14,11 +14,12 @@
 void printTrees(ProcessTable& table, const Roots& roots, LineWriter& writer, Labeller& labeller,
                 const OutputOptions& options);
 
-// Prints `node` and its descendants, the children of every node in the order
-// of its own index of the kind of `children` (`node`'s own index). However
-// deep the tree, the call stack does not grow with it. Labels and arguments
-// come from `labeller`; of `options` only `arguments` is read here.
+// Prints `node` and its descendants, the children of every node in name
+// order (its own index), or in pid order (the pid indexes of `table`, the
+// node's, which must have them). However deep the tree, the call stack does
+// not grow with it. Labels and arguments come from `labeller`; of `options`
+// only `arguments` is read here.
 void printTree(ProcessNode& node, LineWriter& writer, Labeller& labeller,
-               const ChildrenByName& children, const OutputOptions& options);
-void printTree(ProcessNode& node, LineWriter& writer, Labeller& labeller,
-               const ChildrenByPid& children, const OutputOptions& options);
+               const OutputOptions& options);
+void printTree(ProcessNode& node, LineWriter& writer, Labeller& labeller, const ProcessTable& table,
+               const OutputOptions& options);

@@ -73,7 +73,7 @@ std::string printed(const std::vector<MemoryProcess>& processes, const Printing&
     LineWriter writer({drawing, columns, false}, output, memory.stream());
     Roots roots = chooseRoots(table, selection);
     Labeller labeller({.argumentsFollow = printing.arguments}, records.arguments(), roots);
-    if (printing.compact) foldTrees(roots, labeller);
+    if (printing.compact) foldTrees(table, roots, labeller);
     printTrees(table, roots, writer, labeller, output);
     const std::string text = memory.text();
     // A label written now is a root on a line of its own, with nothing
@@ -105,8 +105,8 @@ std::string printFromInit(const TreeCase& c) {
         ADD_FAILURE() << "no C.UTF-8 locale";
         return {};
     }
-    std::string text = printed(c.processes, c.printing, {.mode = Selection::Mode::pid, .pid = 1},
-                               c.drawing, c.columns, c.highlightPid);
+    std::string text =
+        printed(c.processes, c.printing, TreeBelowPid{1}, c.drawing, c.columns, c.highlightPid);
     std::setlocale(LC_CTYPE, "C");
     return text;
 }

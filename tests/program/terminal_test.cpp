@@ -15,6 +15,7 @@
 #include "support/program/process_tree.h"
 #include "support/program/pty.h"
 #include "support/program/run_program.h"
+#include "support/program/sanitizer_build.h"
 #include "support/program/scratch_directory.h"
 
 namespace {
@@ -338,14 +339,23 @@ TEST(BrokenTerminalDescription, NeitherCrashesNorSpeaks) {
 // Under a small stack limit, on a terminal, a run prints the whole tree as
 // it does without the limit, or ends with a message and status 1: never a
 // signal.
+//
+// The kernel starts the main thread's stack up to 8 KiB below the top of
+// its region, at random, so a limit leaves that much less room in some runs.
+// A sanitizer's larger frames take the 20 and 24 KiB an ordinary build
+// needs far less of: the child that asks terminfo, which starts its thread
+// on the main stack, then overflows in some runs only and the width falls
+// back to 80 columns. Under a sanitizer the smallest limit is 32 KiB.
 TEST(TerminalStack, ASmallStackIsEnoughOnATerminal) {
     const std::vector<std::string> environment{"TERM=xterm", "LC_ALL=C"};
     const std::vector<std::string> arguments{"-p",
                                              "--pid=" + std::to_string(fixtures().wide.topPid())};
     const ProgramResult whole = runOnTerminal(vindlePath(), arguments, {24, 100}, environment);
     ASSERT_EQ(whole.status, 0) << whole.err;
+    const unsigned long long smallest = sanitizerRuntimeOf(vindlePath()).empty() ? 20 : 32;
     for (const unsigned long long kib :
          {20ull, 24ull, 32ull, 48ull, 64ull, 100ull, 112ull, 128ull}) {
+        if (kib < smallest) continue;
         SCOPED_TRACE(std::to_string(kib) + " KiB");
         const ProgramResult result =
             runProgram(vindlePath(), arguments,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/failure.h"
@@ -30,20 +31,22 @@ bool fillsTheRead(char** words) {
     return bytes >= static_cast<std::size_t>(ARG_MAX);
 }
 
-// Microseconds of the system's clock; 0 (unknown) before the epoch.
-std::uint64_t startOf(const kinfo_proc& record) {
-    if (record.ki_start.tv_sec < 0) return 0;
+// Microseconds of the system's clock; none before the epoch.
+std::optional<std::uint64_t> startOf(const kinfo_proc& record) {
+    if (record.ki_start.tv_sec < 0) return std::nullopt;
     return static_cast<std::uint64_t>(record.ki_start.tv_sec) * 1000000u +
            static_cast<std::uint64_t>(record.ki_start.tv_usec);
 }
 
 ProcessRecord recordOf(const kinfo_proc& record, NameStore& names) {
-    return {.pid = record.ki_pid,
-            .ppid = record.ki_ppid,
-            .realUid = record.ki_ruid,
-            .kernel = isKernelProcess(record),
-            .name = names.keep(record.ki_comm),
-            .start = startOf(record)};
+    ProcessRecord converted;
+    converted.pid = record.ki_pid;
+    converted.ppid = record.ki_ppid;
+    converted.setRealUid(record.ki_ruid);
+    converted.kernel = isKernelProcess(record);
+    converted.name = names.keep(record.ki_comm);
+    converted.setStart(startOf(record));
+    return converted;
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ TEST(KvmSourceTest, ReadsThisProcessAndInitAsTheKernelListsThem) {
     const ProcessRecord* self = find(snapshot, getpid());
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(self->ppid, getppid());
-    EXPECT_EQ(self->realUid, getuid());
+    EXPECT_EQ(self->realUid(), getuid());
     EXPECT_FALSE(self->kernel);
-    EXPECT_NE(self->start, 0u);
+    EXPECT_TRUE(self->start());
     EXPECT_STREQ(self->name, std::string(getprogname()).substr(0, MAXCOMLEN).c_str());
     const ProcessRecord* init = find(snapshot, 1);
     ASSERT_NE(init, nullptr);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/linux/proc_numbers.h"
@@ -40,15 +41,15 @@ class Fields {
     }
 
     // The start time: the digits here, up to a blank, a newline or the end
-    // of the text; 0 (unknown) for anything else. Nineteen digits, more than
-    // any clock has counted since boot, cannot overflow.
-    std::uint64_t readTicks() {
+    // of the text; none (unknown) for anything else. Nineteen digits, more
+    // than any clock has counted since boot, cannot overflow.
+    std::optional<std::uint64_t> readTicks() {
         const char* first = at;
         std::uint64_t ticks = 0;
         while (at != end && static_cast<unsigned char>(*at - '0') < 10 && at - first < 19)
             ticks = 10 * ticks + static_cast<unsigned>(*at++ - '0');
         const bool ended = at == end || *at == ' ' || *at == '\n';
-        return at != first && ended ? ticks : 0;
+        return at != first && ended ? std::optional<std::uint64_t>(ticks) : std::nullopt;
     }
 
     // Reads the number that starts here and ends at a blank, a newline or
@@ -126,8 +127,8 @@ bool parseStat(std::string_view text, ProcessRecord& record, CommandName& name,
     constexpr int lastNumber = procNumbers.back().statField;
     if (!fields.skipBlanks(statFlagsField - lastNumber) || !fields.readNumber(flags)) return false;
     record.kernel = (flags & PF_KTHREAD) != 0;
-    const std::uint64_t start =
-        fields.skipBlanks(startTimeField - statFlagsField) ? fields.readTicks() : 0;
-    record.start = bound.admits(start) ? start : 0;
+    const std::optional<std::uint64_t> start =
+        fields.skipBlanks(startTimeField - statFlagsField) ? fields.readTicks() : std::nullopt;
+    record.setStart(start && bound.admits(*start) ? start : std::nullopt);
     return true;
 }

@@ -14,7 +14,7 @@ constexpr unsigned long PF_KTHREAD = 0x00200000;
 // Fills ppid, the kernel mark, start and `name` of a record from the
 // text of /proc/PID/stat ("pid (name) state ppid pgrp session tty tpgid flags
 // ... starttime ..."). A text that ends before the start time, or holds no
-// number there, or one that `bound` does not admit, leaves it unknown (0).
+// number there, or one that `bound` does not admit, leaves it unknown.
 // The name is raw there, without escapes: it runs from the first '(' to the
 // last ')', whatever it holds (parentheses, blanks, newlines), and is cut to
 // longestName bytes. False, with the record left unusable, when the text is

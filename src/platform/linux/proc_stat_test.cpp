@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -55,33 +56,33 @@ TEST(ParseStatTest, FindsNameParentAndKernelThreadMarkBehindAnyName) {
 TEST(ParseStatTest, ReadsTheStartTimeWhereTheTextHasIt) {
     struct Case {
         std::string text;
-        std::uint64_t start;  // 0: unknown
+        std::optional<std::uint64_t> start;  // none: unknown
     };
     // Up to the start time, field 22: the flags, then twelve fields.
     const std::string head = "9 (a) 1 2 (b) S 1 9 9 0 -1 4194560 5 6 7 8 9 10 11 12 20 0 1 0 ";
     const Case cases[] = {
         {head + "123456789 0 0 18446744073709551615 1\n", 123456789},
         {head + "9999999999999999999 0\n", 9999999999999999999u},  // nineteen digits
-        {head + "18446744073709551615 0\n", 0},                    // twenty: not a start time
+        {head + "18446744073709551615 0\n", std::nullopt},         // twenty: not a start time
         {head + "77", 77},                                         // the text ends with it
         {head + "0 5\n", 0},
-        {head + "\n", 0},      // ends before it
-        {head + "x9 1\n", 0},  // not a number
-        {head + "-5 1\n", 0},  // nor this
-        {head + "12x 1\n", 0},
+        {head + "\n", std::nullopt},      // ends before it
+        {head + "x9 1\n", std::nullopt},  // not a number
+        {head + "-5 1\n", std::nullopt},  // nor this
+        {head + "12x 1\n", std::nullopt},
         // Fields of every width before it.
         {"9 (a) S 1 9 9 34816 -1 4194560 123456789 0 1234 0 98765 4321 0 0 20 -20 16 0 4242 0\n",
          4242},
         {"9 (a) S 1 9 9 0 -1 64 0 0 0 0 0 0 0 0 0 0 1 0 5", 5},
-        {"9 (x) S 1 9 9 0 -1 64 0\n", 0},
+        {"9 (x) S 1 9 9 0 -1 64 0\n", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ProcessRecord record{};
-        record.start = 999;  // a stale time must not survive
+        record.setStart(999);  // a stale time must not survive
         CommandName name;
         ASSERT_TRUE(parseStat(c.text, record, name));
-        EXPECT_EQ(record.start, c.start);
+        EXPECT_EQ(record.start(), c.start);
         EXPECT_EQ(record.ppid, 1);
     }
 }
@@ -106,14 +107,17 @@ TEST(ParseStatTest, StartTimesBeyondTheBootClockAreUnknown) {
     struct Case {
         std::uint64_t clock;  // ticks since boot when the clock is read
         std::string start;
-        std::uint64_t kept;
+        std::optional<std::uint64_t> kept;
         int readings;  // of the clock, with a bound fresh for the case
     };
     const Case cases[] = {
-        {5000, "1844674407213", 0, 1},  // started before the namespace's boot
-        {5000, "18446744073709", 0, 1}, {5000, "5001", 0, 1}, {5000, "5000", 5000, 1},
-        {5000, "300", 300, 1},          {5000, "0", 0, 0},  // unknown already: the clock is not
-                                                            // asked
+        {5000, "1844674407213", std::nullopt, 1},  // started before the namespace's boot
+        {5000, "18446744073709", std::nullopt, 1},
+        {5000, "5001", std::nullopt, 1},
+        {5000, "5000", 5000, 1},
+        {5000, "300", 300, 1},
+        {5000, "0", 0, 0},             // no later than any reading: the clock is not asked
+        {5000, "x", std::nullopt, 0},  // unknown already: nor here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
@@ -123,7 +127,7 @@ TEST(ParseStatTest, StartTimesBeyondTheBootClockAreUnknown) {
         ProcessRecord record{};
         CommandName name;
         ASSERT_TRUE(parseStat(head + c.start + " 0\n", record, name, bound));
-        EXPECT_EQ(record.start, c.kept);
+        EXPECT_EQ(record.start(), c.kept);
         EXPECT_EQ(clockReadings, c.readings);
     }
     // One bound for a whole read: the clock is asked again only for a time
@@ -135,12 +139,12 @@ TEST(ParseStatTest, StartTimesBeyondTheBootClockAreUnknown) {
     CommandName name;
     for (const char* start : {"50", "90", "100"}) {
         ASSERT_TRUE(parseStat(head + start + " 0\n", record, name, bound));
-        EXPECT_NE(record.start, 0u) << start;
+        EXPECT_TRUE(record.start()) << start;
     }
     EXPECT_EQ(clockReadings, 1);
     clockNow = 120;
     ASSERT_TRUE(parseStat(head + "110 0\n", record, name, bound));
-    EXPECT_EQ(record.start, 110u) << "started after the first reading";
+    EXPECT_EQ(record.start(), 110u) << "started after the first reading";
     EXPECT_EQ(clockReadings, 2);
 }
 
@@ -166,10 +170,10 @@ TEST(ParseStatTest, TheBootClockCountsTicksSinceBoot) {
     ProcessRecord record{};
     CommandName name;
     ASSERT_TRUE(parseStat(std::string_view(text, n), record, name));
-    ASSERT_NE(record.start, 0u);
+    ASSERT_TRUE(record.start());
     StartTimeBound bound(ticksSinceBoot);
-    EXPECT_TRUE(bound.admits(record.start));
-    EXPECT_LE(record.start, ticksSinceBoot());
+    EXPECT_TRUE(bound.admits(*record.start()));
+    EXPECT_LE(*record.start(), ticksSinceBoot());
 }
 
 }  // namespace

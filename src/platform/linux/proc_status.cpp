@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -78,7 +79,9 @@ StatusFields parseStatus(std::string_view text, ProcessRecord& record, CommandNa
                                   std::make_index_sequence<procNumbers.size()>())) {
             continue;
         } else if (startsWith(line, "Uid:")) {
-            found.hasUid = parseLeadingNumber(line.substr(4), record.realUid);
+            uid_t uid = 0;
+            found.hasUid = parseLeadingNumber(line.substr(4), uid);
+            record.setRealUid(found.hasUid ? std::optional<uid_t>(uid) : std::nullopt);
         } else if (startsWith(line, "Kthread:")) {
             int value = 0;
             found.hasKthread = parseLeadingNumber(line.substr(8), value);

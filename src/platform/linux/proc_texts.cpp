@@ -34,9 +34,12 @@ std::string statText(const MemoryProcess& process) {
     // PF_RANDOMIZE | PF_FORKNOEXEC, plus PF_KTHREAD for a kernel thread.
     const unsigned long flags = 0x00400040ul | (process.kernel ? 0x00200000ul : 0ul);
     const std::string pid = std::to_string(process.pid);
-    return pid + " (" + process.name + ") S " + std::to_string(process.ppid) + " " + pid + " " +
-           pid + " 0 -1 " + std::to_string(flags) + " 0 0 0 0 0 0 0 0 20 0 1 0 " +
-           std::to_string(process.start) + " 0 0 18446744073709551615\n";
+    const std::string head = pid + " (" + process.name + ") S " + std::to_string(process.ppid) +
+                             " " + pid + " " + pid + " 0 -1 " + std::to_string(flags) +
+                             " 0 0 0 0 0 0 0 0 20 0 1 0";
+    // A process whose start is unknown gets a text that ends before it.
+    if (!process.start) return head + "\n";
+    return head + " " + std::to_string(*process.start) + " 0 0 18446744073709551615\n";
 }
 
 std::string cmdlineText(const MemoryProcess& process) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -204,9 +205,16 @@ TEST(ReaderLimitsTest, WhenMemoryRunsOutOnAnyThreadTheReadFailsWithoutAnAbort) {
     }
     ASSERT_FALSE(outcomes.empty());
     EXPECT_EQ(outcomes.back(), "whole") << "no limit in the sweep was enough";
+    // The listing's own buffer may be what finds no room, when the heap has
+    // none left over from before the limit: the listing then fails with
+    // its message.
+    const std::string listingRanOut = ": " + std::string(std::strerror(ENOMEM));
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        EXPECT_TRUE(outcomes[i] == "whole" || outcomes[i] == "failed: out of memory")
-            << "at " << i * step << " bytes above the start: " << outcomes[i];
+        const std::string& outcome = outcomes[i];
+        const bool ranOut = outcome == "failed: out of memory" ||
+                            (outcome.starts_with("failed: ") && outcome.ends_with(listingRanOut));
+        EXPECT_TRUE(outcome == "whole" || ranOut)
+            << "at " << i * step << " bytes above the start: " << outcome;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -24,7 +25,7 @@ namespace {
 
 std::vector<std::string> argumentsOf(SourceHandle& source, ProcessNode& node) {
     std::vector<std::string> words;
-    char** argv = readArguments(source, node.record.pid, ArgumentExtent::all).words;
+    char** argv = readArguments(source, node.pid, ArgumentExtent::all).words;
     for (; argv != nullptr && *argv != nullptr; ++argv) words.emplace_back(*argv);
     return words;
 }
@@ -76,7 +77,7 @@ TEST_F(RealKernelTest, SpawnedTreeIsFoundWithItsParentsNamesArgumentsAndUsers) {
     ASSERT_FALSE(HasFailure());
 
     ASSERT_NE(topNode->parent, nullptr);
-    EXPECT_EQ(topNode->parent->record.pid, getpid());
+    EXPECT_EQ(topNode->parent->pid, getpid());
     for (ProcessNode* child : {titled, user, odd, zombie}) EXPECT_EQ(child->parent, topNode);
     EXPECT_EQ(inherit->parent, user);
     EXPECT_EQ(bigNode->parent, user);
@@ -84,7 +85,6 @@ TEST_F(RealKernelTest, SpawnedTreeIsFoundWithItsParentsNamesArgumentsAndUsers) {
     EXPECT_EQ(user->childrenByName.size(), 2u);
 
     EXPECT_EQ(topNode->name(), "rk-top");
-    EXPECT_STREQ(odd->record.name, "odd) (\nname\\");
     EXPECT_EQ(odd->name(), "odd) (\\012name\\");
     EXPECT_EQ(zombie->name(), "rk-zombie");
 
@@ -98,26 +98,41 @@ TEST_F(RealKernelTest, SpawnedTreeIsFoundWithItsParentsNamesArgumentsAndUsers) {
     EXPECT_EQ(argumentsOf(source, *inherit), (std::vector<std::string>{"rk-inherit"}));
     EXPECT_TRUE(argumentsOf(source, *zombie).empty());
 
-    for (ProcessNode* each : {topNode, titled, user, inherit, bigNode, odd, zombie})
-        EXPECT_FALSE(each->record.kernel);
-
-    // With -u the records come from status, with the real uid and the name
-    // in the kernel's escapes, decoded to the same raw bytes.
-    ProcessTable uids = takeSnapshot({"-u"});
-    auto record = [&](const char* key) {
-        ProcessNode* found = uids.find(tree.pid(key));
-        const ProcessRecord missing{.realUid = 12345, .name = "(missing)"};
-        return found != nullptr ? found->record : missing;
+    // The records as read: from stat without the uid, and with it (as -u
+    // reads them) from status, where the name is in the kernel's escapes,
+    // decoded to the same raw bytes.
+    const ProcessSnapshot fromStat = readProcesses(source, {.realUid = false});
+    const ProcessSnapshot fromStatus = readProcesses(source, {.realUid = true});
+    const auto record = [&](const ProcessSnapshot& snapshot, const char* key) {
+        const pid_t pid = tree.pid(key);
+        for (const ProcessRecord& each : snapshot.records)
+            if (each.pid == pid) return each;
+        ADD_FAILURE() << key << " missing";
+        return ProcessRecord{};
     };
+    for (const char* key :
+         {"rk-top", "rk-top/rk-titled", "rk-top/rk-user", "rk-top/rk-user/rk-inherit",
+          "rk-top/rk-user/rk-big", "odd", "rk-top/rk-zombie"}) {
+        EXPECT_FALSE(record(fromStat, key).kernel) << key;
+        EXPECT_EQ(record(fromStat, key).realUid(), std::nullopt) << key;
+        EXPECT_TRUE(record(fromStat, key).start()) << key;
+    }
+    EXPECT_STREQ(record(fromStat, "odd").name, "odd) (\nname\\");
     const uid_t own = getuid();
     const uid_t other = otherUser ? 65534 : own;
-    EXPECT_EQ(record("rk-top").realUid, own);
-    EXPECT_EQ(record("rk-top/rk-titled").realUid, own);
-    EXPECT_EQ(record("rk-top/rk-user").realUid, other);
-    EXPECT_EQ(record("rk-top/rk-user/rk-inherit").realUid, other);
-    EXPECT_EQ(record("rk-top/rk-user/rk-big").realUid, other);
-    EXPECT_STREQ(record("odd").name, "odd) (\nname\\");
-    EXPECT_EQ(record("rk-top/rk-user").ppid, topNode->record.pid);
+    EXPECT_EQ(record(fromStatus, "rk-top").realUid(), own);
+    EXPECT_EQ(record(fromStatus, "rk-top/rk-titled").realUid(), own);
+    EXPECT_EQ(record(fromStatus, "rk-top/rk-user").realUid(), other);
+    EXPECT_EQ(record(fromStatus, "rk-top/rk-user/rk-inherit").realUid(), other);
+    EXPECT_EQ(record(fromStatus, "rk-top/rk-user/rk-big").realUid(), other);
+    EXPECT_STREQ(record(fromStatus, "odd").name, "odd) (\nname\\");
+    EXPECT_EQ(record(fromStatus, "rk-top/rk-user").ppid, topNode->pid);
+
+    // The table keeps the user of each process when -u asks for it.
+    ProcessTable uids = takeSnapshot({"-u"});
+    ASSERT_NE(uids.find(tree.pid("rk-top/rk-user")), nullptr);
+    EXPECT_EQ(uids.find(tree.pid("rk-top/rk-user"))->realUid(), other);
+    EXPECT_EQ(topNode->realUid(), std::nullopt) << "read without the uid";
 }
 
 TEST_F(RealKernelTest, HighlightRunsFromASpawnedProcessUpThroughTheTest) {
@@ -125,11 +140,11 @@ TEST_F(RealKernelTest, HighlightRunsFromASpawnedProcessUpThroughTheTest) {
     ProcessTable table = takeSnapshot({"-H" + std::to_string(tree.pid("rk-top/rk-a/rk-leaf"))});
     std::set<pid_t> expected;
     for (ProcessNode* up = table.find(getpid()); up != nullptr; up = up->parent)
-        expected.insert(up->record.pid);
+        expected.insert(up->pid);
     expected.insert({tree.pid("rk-top"), tree.pid("rk-top/rk-a"), tree.pid("rk-top/rk-a/rk-leaf")});
     std::set<pid_t> marked;
     for (ProcessNode& node : table)
-        if (node.highlight) marked.insert(node.record.pid);
+        if (node.highlight) marked.insert(node.pid);
     EXPECT_EQ(marked, expected);
     EXPECT_FALSE(table.find(tree.pid("rk-top/rk-b"))->highlight);
 }
@@ -147,8 +162,7 @@ TEST_F(RealKernelTest, KernelThreadsAreRetainedOnlyWhenAskedFor) {
         if (before.count(pid) != 0) steady.insert(pid);
 
     for (ProcessNode& node : table) {
-        EXPECT_EQ(steady.count(node.record.pid), 0u) << node.name();
-        EXPECT_FALSE(node.record.kernel) << node.name();
+        EXPECT_EQ(steady.count(node.pid), 0u) << node.name();
     }
     EXPECT_NE(table.find(1), nullptr);
     EXPECT_NE(table.find(getpid()), nullptr);
@@ -156,7 +170,6 @@ TEST_F(RealKernelTest, KernelThreadsAreRetainedOnlyWhenAskedFor) {
     for (pid_t pid : steady) {
         ProcessNode* node = all.find(pid);
         ASSERT_NE(node, nullptr) << "kernel thread " << pid << " missing with -k";
-        EXPECT_TRUE(node->record.kernel) << node->name();
     }
     if (ProcessNode* kthreadd = all.find(2); kthreadd != nullptr && steady.count(2) != 0) {
         EXPECT_EQ(kthreadd->parent, nullptr);
