@@ -79,14 +79,20 @@ test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 --parallel $(CTEST_JOBS)
 	./scripts/skip-reasons $(BUILD)
 
+# Both sanitizer stages build with clang, which compiles the sanitized test
+# files in 0.6 of GCC's time (docs/development.md); the plain stage keeps
+# the system's compiler, which Debian builds vindle with. CMake keeps the
+# compiler of a build directory's cache whatever CC and CXX say: one
+# configured with another compiler is configured anew.
+configured_with_clang = grep -qs '^CMAKE_CXX_COMPILER:.*clang' $(1)/CMakeCache.txt || \
+	rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles
+
 # -O1 with line tables only builds three times faster than the default
 # -O2 -g and still gives reports with file and line; assertions stay on.
-# Both sanitizer stages build with clang, which compiles the sanitized test
-# files in about half of GCC's time; the plain stage keeps the system's
-# compiler, which Debian builds vindle with.
 # The unit tests run in UNIT_TEST_SHARDS shards (tests/CMakeLists.txt), whose
 # reports stay in $(ASAN_BUILD)/tests/unit-*.log.
 test-sanitized: deps
+	$(call configured_with_clang,$(ASAN_BUILD))
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja -DVINDLE_SANITIZE=ON -DVINDLE_BUILD_TESTS=ON \
 		-DVINDLE_UNIT_TEST_SHARDS=$(UNIT_TEST_SHARDS) -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" $(CMAKE_FLAGS)
@@ -101,6 +107,7 @@ test-sanitized: deps
 # shard's report stays in $(TSAN_BUILD)/tests/unit-shard-*.log, and a
 # failing one shows it.
 test-tsan: deps
+	$(call configured_with_clang,$(TSAN_BUILD))
 	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DVINDLE_SANITIZE=thread -DVINDLE_BUILD_TESTS=ON \
 		-DVINDLE_UNIT_TEST_SHARDS=$(UNIT_TEST_SHARDS) -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" $(CMAKE_FLAGS)
