@@ -81,10 +81,13 @@ test-plain: build
 
 # -O1 with line tables only builds three times faster than the default
 # -O2 -g and still gives reports with file and line; assertions stay on.
+# Both sanitizer stages build with clang, which compiles the sanitized test
+# files in about half of GCC's time; the plain stage keeps the system's
+# compiler, which Debian builds vindle with.
 # The unit tests run in UNIT_TEST_SHARDS shards (tests/CMakeLists.txt), whose
 # reports stay in $(ASAN_BUILD)/tests/unit-*.log.
 test-sanitized: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DVINDLE_SANITIZE=ON -DVINDLE_BUILD_TESTS=ON \
+	CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja -DVINDLE_SANITIZE=ON -DVINDLE_BUILD_TESTS=ON \
 		-DVINDLE_UNIT_TEST_SHARDS=$(UNIT_TEST_SHARDS) -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD)
@@ -98,7 +101,7 @@ test-sanitized: deps
 # shard's report stays in $(TSAN_BUILD)/tests/unit-shard-*.log, and a
 # failing one shows it.
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DVINDLE_SANITIZE=thread -DVINDLE_BUILD_TESTS=ON \
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DVINDLE_SANITIZE=thread -DVINDLE_BUILD_TESTS=ON \
 		-DVINDLE_UNIT_TEST_SHARDS=$(UNIT_TEST_SHARDS) -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) --target vindle_unit_tests

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/program/run_program.h"
+#include "support/program/sanitizer_build.h"
 
 namespace {
 
@@ -19,9 +20,8 @@ std::string valgrindPath() {
 }
 
 TEST(ValgrindTest, FullRunsHaveNoErrorAndLoseNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "this build carries AddressSanitizer, which cannot run under valgrind";
-#endif
+    if (!sanitizerRuntimeOf(vindlePath()).empty())
+        GTEST_SKIP() << "this build carries a sanitizer, which cannot run under valgrind";
     const std::string valgrind = valgrindPath();
     if (valgrind.empty()) GTEST_SKIP() << "valgrind is not installed";
     const std::vector<std::vector<std::string>> optionSets{{"-a", "-t", "-u"},

@@ -34,6 +34,7 @@
 #include "support/program/exec_helpers.h"
 #include "support/program/program_copy.h"
 #include "support/program/run_program.h"
+#include "support/program/sanitizer_build.h"
 
 namespace {
 
@@ -325,9 +326,8 @@ TEST_F(NamespaceTest, EnteredUnprivilegedShellInUserMode) {
 }
 
 TEST_F(NamespaceTest, ProcThatIsNoProcFilesystemFailsWithAMessage) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer runtime of this build cannot start without /proc";
-#endif
+    if (!sanitizerRuntimeOf(vindlePath()).empty())
+        GTEST_SKIP() << "the sanitizer runtime of this build cannot start without /proc";
     char pattern[] = "/tmp/vindle-empty-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string empty = pattern;
@@ -380,9 +380,8 @@ unshare --pid --fork --kill-child /bin/sh -c '"$1" -H "$2"; :' sh "$v" "$top"
 // /proc, passes the check of the filesystem's type, and would print an
 // empty forest: it fails instead.
 TEST_F(NamespaceTest, ProcWithoutProcessesFailsWithAMessage) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer runtime of this build cannot start without /proc";
-#endif
+    if (!sanitizerRuntimeOf(vindlePath()).empty())
+        GTEST_SKIP() << "the sanitizer runtime of this build cannot start without /proc";
     ProgramResult result = runProgram(
         unshareTool, {"--mount", "--propagation", "private", "/bin/sh", "-c",
                       std::string(prelude) + "mount --bind /proc/sys /proc || exit 99\nexec \"$v\"",
