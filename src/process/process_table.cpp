@@ -124,43 +124,46 @@ ProcessNode* ProcessTable::find(pid_t pid) {
 
 ProcessTable::Links ProcessTable::findLinks(const std::vector<ProcessRecord>& records,
                                             const std::vector<PidEntry>& retained) {
-    Links links{parentsByPid(records, retained), {}};
+    Links links;
+    parentsByPid(records, retained, links);
     keepTrueParents(records, retained, links);
     return links;
 }
 
-std::vector<std::uint32_t> ProcessTable::parentsByPid(const std::vector<ProcessRecord>& records,
-                                                      const std::vector<PidEntry>& retained) {
+void ProcessTable::parentsByPid(const std::vector<ProcessRecord>& records,
+                                const std::vector<PidEntry>& retained, Links& links) {
     // The node of each parent pid, found by walking the pids and the
     // children sorted by parent pid side by side rather than by a search
     // per child: sequential passes over memory.
     std::vector<PidEntry> children(retained.size());
-    for (std::size_t i = 0; i < retained.size(); ++i)
-        children[i] = {records[retained[i].index].ppid, static_cast<std::uint32_t>(i)};
+    bool anyStart = false;
+    for (std::size_t i = 0; i < retained.size(); ++i) {
+        const ProcessRecord& record = records[retained[i].index];
+        children[i] = {record.ppid, static_cast<std::uint32_t>(i)};
+        anyStart |= record.start().has_value();
+    }
+    links.startsKnown = anyStart;
     sortByPid(children);
-    std::vector<std::uint32_t> parentOf(retained.size(), noParent);
+    std::vector<std::uint32_t>& parentOf = links.parentOf;
+    parentOf.assign(retained.size(), noParent);
     std::size_t candidate = 0;
     for (const PidEntry& entry : children) {
         while (candidate < retained.size() && retained[candidate].pid < entry.pid) ++candidate;
         if (candidate < retained.size() && retained[candidate].pid == entry.pid)
             parentOf[entry.index] = static_cast<std::uint32_t>(candidate);
     }
-    return parentOf;
 }
 
 void ProcessTable::keepTrueParents(const std::vector<ProcessRecord>& records,
                                    const std::vector<PidEntry>& retained, Links& links) {
     std::vector<std::uint32_t>& parentOf = links.parentOf;
     links.childCount.assign(retained.size(), 0);
-    // Most systems tell every start time, some none: then no pair is looked up.
-    const bool startsKnown =
-        std::any_of(records.begin(), records.end(),
-                    [](const ProcessRecord& r) { return r.start().has_value(); });
     TopFinder tops(retained.size());
     for (std::uint32_t child = 0; child < retained.size(); ++child) {
         const std::uint32_t parent = std::exchange(parentOf[child], noParent);
         if (parent == noParent || parent == child) continue;
-        if (startsKnown &&
+        // Most systems tell every start time, some none: then no pair is looked up.
+        if (links.startsKnown &&
             startedAfter(records[retained[parent].index], records[retained[child].index]))
             continue;  // the parent's pid was given again after the child's parent ended
         if (tops.top(parent) == child) continue;  // the child is the parent's ancestor

@@ -59,6 +59,7 @@ class ProcessTable {
     struct Links {
         std::vector<std::uint32_t> parentOf;
         std::vector<std::uint32_t> childCount;
+        bool startsKnown = false;  // whether any shown record tells when it started
     };
 
     // A node's place in `Links::parentOf` when it gets no parent.
@@ -81,9 +82,10 @@ class ProcessTable {
     static Links findLinks(const std::vector<ProcessRecord>& records,
                            const std::vector<PidEntry>& retained);
 
-    // The position of every node's parent by its parent pid, or noParent.
-    static std::vector<std::uint32_t> parentsByPid(const std::vector<ProcessRecord>& records,
-                                                   const std::vector<PidEntry>& retained);
+    // Sets in `links` the position of every node's parent by its parent pid
+    // (or noParent), and whether any start time is known.
+    static void parentsByPid(const std::vector<ProcessRecord>& records,
+                             const std::vector<PidEntry>& retained, Links& links);
 
     // Leaves in `links.parentOf` only the links that are made, and counts
     // the children each node gets.
