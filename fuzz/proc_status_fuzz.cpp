@@ -52,7 +52,7 @@ void checkStatusRoundTrip(FuzzedDataProvider& data) {
     require(found.hasKthread == (kthread >= 0));
     require(record.kernel == (kthread == 1));
     require(record.ppid == parent);
-    require(record.realUid() == uid);
+    require(record.shown.realUid() == uid);
     require(std::string(parsed.text) == name.substr(0, longestName));
 }
 

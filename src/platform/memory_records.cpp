@@ -34,7 +34,7 @@ void MemoryRecords::add(const MemoryProcess& process) {
     ProcessRecord record;
     record.pid = process.pid;
     record.ppid = process.ppid;
-    record.setRealUid(process.uid);
+    record.shown.setRealUid(process.uid);
     record.kernel = process.kernel;
     record.name = names.keep(process.name);
     record.setStart(process.start);
@@ -47,7 +47,7 @@ void MemoryRecords::add(pid_t pid, pid_t ppid, std::string_view name, uid_t uid)
     ProcessRecord record;
     record.pid = pid;
     record.ppid = ppid;
-    record.setRealUid(uid);
+    record.shown.setRealUid(uid);
     record.name = names.keep(name);
     kept.push_back(record);
 }

@@ -7,16 +7,19 @@
 #include <cstdint>
 #include <optional>
 
-// The real user and the start time are not always known: the user is read
-// only when a run asks for it (RecordNeeds), and a system may not tell when
-// a process started. Each is kept with a mark of whether it is known, in
-// bytes that would otherwise be padding, and read as an optional: a record
-// stays 32 bytes, and no value of either stands for "unknown".
-class ProcessRecord {
+// What a label shows of a process besides its name and pid: the real user,
+// when a run reads it (RecordNeeds). The record holds it, the table copies it
+// whole into the node, and the labeller reads it there: a fact that labels
+// come to show is one member here, and neither the node nor the table
+// changes. A fact that may be unknown keeps a mark of whether it is, read as
+// an optional, so that no value stands for "unknown".
+//
+// The members are private, which makes the type not POD for layout: held
+// [[no_unique_address]], its padding at the tail takes the small members
+// that follow it (GCC and Clang, Itanium ABI). The marks then cost the
+// record and the node no byte of their own.
+class ShownFacts {
   public:
-    pid_t pid = 0;
-    pid_t ppid = 0;
-
     // The real user id, when it was read.
     std::optional<uid_t> realUid() const {
         return uidKnown ? std::optional<uid_t>(uid) : std::nullopt;
@@ -25,6 +28,21 @@ class ProcessRecord {
         uidKnown = value.has_value();
         uid = value.value_or(0);
     }
+
+  private:
+    uid_t uid = 0;
+    bool uidKnown = false;
+};
+
+// The start time is not always known either: a system may not tell when a
+// process started. It is kept with a mark of whether it is known, in bytes
+// that would otherwise be padding (the shown facts' tail), and read as an
+// optional: a record stays 32 bytes.
+class ProcessRecord {
+  public:
+    pid_t pid = 0;
+    pid_t ppid = 0;
+    [[no_unique_address]] ShownFacts shown;
 
     // When the process started, in the system's own units (clock ticks
     // after boot on Linux, microseconds of the system's clock on FreeBSD),
@@ -38,8 +56,6 @@ class ProcessRecord {
     }
 
   private:
-    uid_t uid = 0;
-    bool uidKnown = false;
     bool startKnown = false;
 
   public:
@@ -54,5 +70,8 @@ class ProcessRecord {
     std::uint64_t startTime = 0;
 };
 
-// A snapshot holds one record per process: every byte counts.
-static_assert(sizeof(ProcessRecord) <= 32);
+// A snapshot holds one record per process: every byte counts. The pids, the
+// name and the start time take 24 bytes, and the two marks sit in the padding
+// at the shown facts' tail (32 bytes in all).
+static_assert(sizeof(ProcessRecord) <= (24 + sizeof(ShownFacts) + alignof(ProcessRecord) - 1) /
+                                           alignof(ProcessRecord) * alignof(ProcessRecord));

@@ -28,10 +28,10 @@ std::string_view Labeller::name(ProcessNode& node) {
 
 bool Labeller::showsUser(const ProcessNode& node) const {
     if (!options.userChanges) return false;
-    const std::optional<uid_t> uid = node.realUid();
+    const std::optional<uid_t> uid = node.shown.realUid();
     if (!uid) return false;
     if (node.root) return !usersRoots && *uid != 0;
-    return node.parent != nullptr && uid != node.parent->realUid();
+    return node.parent != nullptr && uid != node.parent->shown.realUid();
 }
 
 std::string_view Labeller::label(ProcessNode& node) {
@@ -67,7 +67,7 @@ std::string_view Labeller::label(ProcessNode& node) {
     if (pids) text += std::to_string(node.pid);
     if (user) {
         if (pids || options.argumentsFollow) text += ',';
-        text += users.nameOf(*node.realUid());
+        text += users.nameOf(*node.shown.realUid());
     }
     if (parenthesised) text += ')';
     node.labelCache = std::make_unique<std::string>(std::move(text));

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/process_record.h"
 #include "process/child_index.h"
 #include "process/encoded_name.h"
 #include "process/fold_state.h"
@@ -45,7 +46,7 @@ using ChildrenByName = ChildIndex<NameKey>;
 struct NodeSeed {
     const char* name;  // raw, NUL-terminated, kept by the table
     pid_t pid;
-    std::optional<uid_t> realUid;
+    ShownFacts shown;
 };
 
 // A table holds one node per process, so the node keeps only what the
@@ -56,10 +57,7 @@ class ProcessNode {
   public:
     // `seed.name` must outlive the node.
     explicit ProcessNode(const NodeSeed& seed)
-        : nameCache(EncodedName::rawOf(seed.name)),
-          pid(seed.pid),
-          uid(seed.realUid.value_or(0)),
-          uidKnown(seed.realUid.has_value()) {}
+        : nameCache(EncodedName::rawOf(seed.name)), pid(seed.pid), shown(seed.shown) {}
 
     // The encoded command name once computed (Labeller::name), else the raw one.
     std::string_view name() const { return nameCache.view(); }
@@ -67,11 +65,6 @@ class ProcessNode {
     // The first child in name order, or none.
     ProcessNode* firstChild() const {
         return childrenByName.empty() ? nullptr : *childrenByName.begin();
-    }
-
-    // The real user id, when the table was read with it.
-    std::optional<uid_t> realUid() const {
-        return uidKnown ? std::optional<uid_t>(uid) : std::nullopt;
     }
 
     // The raw name until Labeller::name encodes it.
@@ -82,19 +75,20 @@ class ProcessNode {
     ProcessNode* parent = nullptr;
     ChildrenByName childrenByName;
     const pid_t pid;
-
-  private:
-    uid_t uid;
-
-  public:
-    FoldState fold;
+    // What the label shows besides the name and pid, as the record had it;
+    // the members below take its padding at the tail.
+    [[no_unique_address]] const ShownFacts shown;
     Compactable compactable = Compactable::unknown;
     bool highlight = false;
     bool root = false;
-
-  private:
-    bool uidKnown;
+    FoldState fold;
 };
+
+// The node's members other than the shown facts take 48 bytes, and the three
+// flags sit in the padding at the facts' tail: a new fact grows the node by
+// no more than its own bytes.
+static_assert(sizeof(ProcessNode) <= (48 + sizeof(ShownFacts) + alignof(ProcessNode) - 1) /
+                                         alignof(ProcessNode) * alignof(ProcessNode));
 
 inline pid_t PidKey::key(const ProcessNode& node) { return node.pid; }
 

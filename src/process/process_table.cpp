@@ -62,36 +62,33 @@ std::vector<PidEntry> retainedInPidOrder(const std::vector<ProcessRecord>& recor
     return retained;
 }
 
-// What the node of each entry of `retained` is made of. The uids' marks are
-// kept apart, so that the rest packs into 16 bytes.
+// What the node of each entry of `retained` is made of. The names are kept
+// apart: beside a name, the pid and the shown facts would take 24 bytes; on
+// their own they take 12.
 class Seeds {
   public:
     Seeds(const std::vector<ProcessRecord>& records, const std::vector<PidEntry>& retained)
-        : entries(retained.size()), uidKnown(retained.size()) {
+        : names(retained.size()), entries(retained.size()) {
         for (std::size_t i = 0; i < retained.size(); ++i) {
             const ProcessRecord& record = records[retained[i].index];
-            const std::optional<uid_t> uid = record.realUid();
-            entries[i] = {record.name, record.pid, uid.value_or(0)};
-            uidKnown[i] = uid.has_value() ? 1 : 0;
+            names[i] = record.name;
+            entries[i] = {record.pid, record.shown};
         }
     }
 
     std::size_t size() const { return entries.size(); }
 
     NodeSeed operator[](std::size_t i) const {
-        const Entry& entry = entries[i];
-        return {entry.name, entry.pid,
-                uidKnown[i] != 0 ? std::optional<uid_t>(entry.uid) : std::nullopt};
+        return {names[i], entries[i].pid, entries[i].shown};
     }
 
   private:
     struct Entry {
-        const char* name;
         pid_t pid;
-        uid_t uid;  // when uidKnown says so
+        ShownFacts shown;
     };
+    std::vector<const char*> names;
     std::vector<Entry> entries;
-    std::vector<std::uint8_t> uidKnown;  // 1: the entry's uid is known
 };
 
 }  // namespace
@@ -157,7 +154,6 @@ void ProcessTable::parentsByPid(const std::vector<ProcessRecord>& records,
 void ProcessTable::keepTrueParents(const std::vector<ProcessRecord>& records,
                                    const std::vector<PidEntry>& retained, Links& links) {
     std::vector<std::uint32_t>& parentOf = links.parentOf;
-    links.childCount.assign(retained.size(), 0);
     TopFinder tops(retained.size());
     for (std::uint32_t child = 0; child < retained.size(); ++child) {
         const std::uint32_t parent = std::exchange(parentOf[child], noParent);
@@ -168,18 +164,22 @@ void ProcessTable::keepTrueParents(const std::vector<ProcessRecord>& records,
             continue;  // the parent's pid was given again after the child's parent ended
         if (tops.top(parent) == child) continue;  // the child is the parent's ancestor
         parentOf[child] = parent;
-        ++links.childCount[parent];
         tops.attach(child, parent);
     }
 }
 
 void ProcessTable::link(const Links& links) {
+    // The children are counted only now that the seeds are gone, so that
+    // the counts never take room beside the seeds and the nodes.
+    std::vector<std::uint32_t> childCount(nodes.size(), 0);
+    for (std::uint32_t parent : links.parentOf)
+        if (parent != noParent) ++childCount[parent];
     // Every index is made at its final size, then filled.
-    placeIndexes(links.childCount);
+    placeIndexes(childCount);
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (links.parentOf[i] != noParent) adopt(links.parentOf[i], i);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (links.childCount[i] == 0) continue;
+        if (childCount[i] == 0) continue;
         if (!byPid.empty()) byPid[i].sort();
         nodes[i].childrenByName.sort();
     }

@@ -54,11 +54,9 @@ class ProcessTable {
     friend ProcessTable makeTable(const SnapshotReader& read, const TableOptions& options);
 
     // Where each node is linked, found from the records before any node is
-    // made: the position of its parent (or noParent) and its number of
-    // children, by node position.
+    // made: the position of its parent (or noParent), by node position.
     struct Links {
         std::vector<std::uint32_t> parentOf;
-        std::vector<std::uint32_t> childCount;
         bool startsKnown = false;  // whether any shown record tells when it started
     };
 
@@ -87,13 +85,12 @@ class ProcessTable {
     static void parentsByPid(const std::vector<ProcessRecord>& records,
                              const std::vector<PidEntry>& retained, Links& links);
 
-    // Leaves in `links.parentOf` only the links that are made, and counts
-    // the children each node gets.
+    // Leaves in `links.parentOf` only the links that are made.
     static void keepTrueParents(const std::vector<ProcessRecord>& records,
                                 const std::vector<PidEntry>& retained, Links& links);
 
     // Links every node below the node of its parent and puts every child
-    // index in key order.
+    // index in key order; the children of each node are counted here.
     void link(const Links& links);
 
     // Links the node at `childAt` below the node at `parentAt`: into its pid

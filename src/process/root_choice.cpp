@@ -44,11 +44,11 @@ RootSet topmostOfUser(ProcessTable& table, uid_t uid) {
             undecided.push_back(up);
         for (auto down = undecided.rbegin(); down != undecided.rend(); ++down) {
             ProcessNode& decided = **down;
-            const bool owned = ownedAbove(decided) || decided.realUid() == uid;
+            const bool owned = ownedAbove(decided) || decided.shown.realUid() == uid;
             answer(decided) = owned ? Owned::yes : Owned::no;
         }
         undecided.clear();
-        if (node.realUid() == uid && !ownedAbove(node)) addRoot(roots, node);
+        if (node.shown.realUid() == uid && !ownedAbove(node)) addRoot(roots, node);
     }
     roots.sort();
     return roots;

@@ -75,7 +75,8 @@ TEST(ProcessTableTest, TheSnapshotReadsTheUidOnlyWhenTheRunNeedsIt) {
         ProcessTable table = snapshotTable(proc, {.realUid = realUid});
         ASSERT_NE(table.find(2), nullptr);
         EXPECT_EQ(table.find(3) == nullptr, realUid);
-        EXPECT_EQ(table.find(2)->realUid(), realUid ? std::optional<uid_t>(1000) : std::nullopt);
+        EXPECT_EQ(table.find(2)->shown.realUid(),
+                  realUid ? std::optional<uid_t>(1000) : std::nullopt);
     }
 }
 

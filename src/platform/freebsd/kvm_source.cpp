@@ -42,7 +42,7 @@ ProcessRecord recordOf(const kinfo_proc& record, NameStore& names) {
     ProcessRecord converted;
     converted.pid = record.ki_pid;
     converted.ppid = record.ki_ppid;
-    converted.setRealUid(record.ki_ruid);
+    converted.shown.setRealUid(record.ki_ruid);
     converted.kernel = isKernelProcess(record);
     converted.name = names.keep(record.ki_comm);
     converted.setStart(startOf(record));

@@ -23,7 +23,7 @@ TEST(KvmSourceTest, ReadsThisProcessAndInitAsTheKernelListsThem) {
     const ProcessRecord* self = find(snapshot, getpid());
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(self->ppid, getppid());
-    EXPECT_EQ(self->realUid(), getuid());
+    EXPECT_EQ(self->shown.realUid(), getuid());
     EXPECT_FALSE(self->kernel);
     EXPECT_TRUE(self->start());
     EXPECT_STREQ(self->name, std::string(getprogname()).substr(0, MAXCOMLEN).c_str());

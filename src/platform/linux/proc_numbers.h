@@ -13,7 +13,11 @@
 #include "platform/process_record.h"
 
 struct ProcNumber {
-    pid_t ProcessRecord::*member;
+    // Where the record keeps it: a function rather than a member pointer, so
+    // that a row can name a member of the record's shown facts. The parsers
+    // call it through a row known when compiled, so it costs what naming the
+    // member does.
+    pid_t& (*in)(ProcessRecord& record);
     // Its field in /proc/PID/stat, counted from 1 as proc(5) counts them
     // (the pid is 1, the name 2).
     int statField;
@@ -30,7 +34,7 @@ inline constexpr int statFlagsField = 9;
 
 // In the order of stat's fields; each before the flags.
 inline constexpr std::array procNumbers{
-    ProcNumber{&ProcessRecord::ppid, 4, "PPid:"},
+    ProcNumber{[](ProcessRecord& record) -> pid_t& { return record.ppid; }, 4, "PPid:"},
 };
 
 // Whether the rows are in stat's order, between the name and the flags.

@@ -43,8 +43,8 @@ TEST(ProcNumbersTest, BothParsersReadEveryRow) {
     ASSERT_TRUE(isComplete(parseStatus(statusText(), fromStatus, statusName)));
     for (const ProcNumber& number : procNumbers) {
         SCOPED_TRACE(std::string(number.statusKey));
-        EXPECT_EQ(fromStat.*number.member, valueOf(number.statField));
-        EXPECT_EQ(fromStatus.*number.member, valueOf(number.statField));
+        EXPECT_EQ(number.in(fromStat), valueOf(number.statField));
+        EXPECT_EQ(number.in(fromStatus), valueOf(number.statField));
     }
 }
 

@@ -119,10 +119,10 @@ TEST_P(ProcReadPathTest, ReadsOneRecordPerProcessDirectory) {
     EXPECT_EQ(found[813].name, "two\nlines\\");
     EXPECT_EQ(found[813].record.ppid, 812);
     if (realUid()) {
-        EXPECT_EQ(found[812].record.realUid(), 1000u);
-        EXPECT_EQ(found[813].record.realUid(), 4294967294u);
+        EXPECT_EQ(found[812].record.shown.realUid(), 1000u);
+        EXPECT_EQ(found[813].record.shown.realUid(), 4294967294u);
     } else {
-        EXPECT_EQ(found[812].record.realUid(), std::nullopt) << "read only when asked for";
+        EXPECT_EQ(found[812].record.shown.realUid(), std::nullopt) << "read only when asked for";
     }
     EXPECT_EQ(found[30].name, worker);
     EXPECT_TRUE(found[30].record.kernel);
@@ -230,7 +230,7 @@ TEST_F(ProcSourceTest, ReadsOnlyTheFileThatTheRunNeeds) {
     std::map<pid_t, Record> fromStatus = records(true);
     EXPECT_EQ(fromStatus.size(), 2u);
     EXPECT_EQ(fromStatus[3].name, "no stat");
-    EXPECT_EQ(fromStatus[3].record.realUid(), 1000u);
+    EXPECT_EQ(fromStatus[3].record.shown.realUid(), 1000u);
     EXPECT_EQ(fromStatus.count(2), 0u);
 }
 
@@ -367,7 +367,7 @@ TEST(ProcThreadsTest, ManyReadersGiveTheRecordsOfOneInTheSameOrder) {
             for (std::size_t i = 0; i < one.size(); ++i) {
                 EXPECT_EQ(many[i].pid, one[i].pid);
                 EXPECT_EQ(many[i].ppid, one[i].ppid);
-                EXPECT_EQ(many[i].realUid(), one[i].realUid());
+                EXPECT_EQ(many[i].shown.realUid(), one[i].shown.realUid());
                 EXPECT_EQ(many[i].start(), one[i].start());
                 EXPECT_EQ(many[i].kernel, one[i].kernel);
                 EXPECT_STREQ(many[i].name, one[i].name);

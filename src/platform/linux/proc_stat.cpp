@@ -85,8 +85,7 @@ template <std::size_t Row>
 bool readProcNumber(Fields& fields, ProcessRecord& record) {
     constexpr int previous = Row == 0 ? statNameField : procNumbers[Row - 1].statField;
     constexpr ProcNumber number = procNumbers[Row];
-    return fields.skipBlanks(number.statField - previous) &&
-           fields.readNumber(record.*number.member);
+    return fields.skipBlanks(number.statField - previous) && fields.readNumber(number.in(record));
 }
 
 // Reads every number of procNumbers, in the table's order.

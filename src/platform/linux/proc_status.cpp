@@ -49,7 +49,7 @@ bool readProcNumber(std::string_view line, ProcessRecord& record, StatusFields& 
     if (!startsWith(line, number.statusKey)) return false;
     // The line starts with the key: what follows it is a plain suffix.
     line.remove_prefix(number.statusKey.size());
-    found.numbers[Row] = parseLeadingNumber(line, record.*number.member);
+    found.numbers[Row] = parseLeadingNumber(line, number.in(record));
     return true;
 }
 
@@ -81,7 +81,7 @@ StatusFields parseStatus(std::string_view text, ProcessRecord& record, CommandNa
         } else if (startsWith(line, "Uid:")) {
             uid_t uid = 0;
             found.hasUid = parseLeadingNumber(line.substr(4), uid);
-            record.setRealUid(found.hasUid ? std::optional<uid_t>(uid) : std::nullopt);
+            record.shown.setRealUid(found.hasUid ? std::optional<uid_t>(uid) : std::nullopt);
         } else if (startsWith(line, "Kthread:")) {
             int value = 0;
             found.hasKthread = parseLeadingNumber(line.substr(8), value);

@@ -41,7 +41,7 @@ TEST_P(ParseStatusTest, GivesTheRecordFields) {
     if (!c.complete) return;
     EXPECT_EQ(std::string(name.text), c.name);
     EXPECT_EQ(record.ppid, c.ppid);
-    EXPECT_EQ(record.realUid(), c.ruid);
+    EXPECT_EQ(record.shown.realUid(), c.ruid);
     EXPECT_EQ(record.kernel, c.system);
 }
 

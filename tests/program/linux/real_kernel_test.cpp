@@ -114,25 +114,25 @@ TEST_F(RealKernelTest, SpawnedTreeIsFoundWithItsParentsNamesArgumentsAndUsers) {
          {"rk-top", "rk-top/rk-titled", "rk-top/rk-user", "rk-top/rk-user/rk-inherit",
           "rk-top/rk-user/rk-big", "odd", "rk-top/rk-zombie"}) {
         EXPECT_FALSE(record(fromStat, key).kernel) << key;
-        EXPECT_EQ(record(fromStat, key).realUid(), std::nullopt) << key;
+        EXPECT_EQ(record(fromStat, key).shown.realUid(), std::nullopt) << key;
         EXPECT_TRUE(record(fromStat, key).start()) << key;
     }
     EXPECT_STREQ(record(fromStat, "odd").name, "odd) (\nname\\");
     const uid_t own = getuid();
     const uid_t other = otherUser ? 65534 : own;
-    EXPECT_EQ(record(fromStatus, "rk-top").realUid(), own);
-    EXPECT_EQ(record(fromStatus, "rk-top/rk-titled").realUid(), own);
-    EXPECT_EQ(record(fromStatus, "rk-top/rk-user").realUid(), other);
-    EXPECT_EQ(record(fromStatus, "rk-top/rk-user/rk-inherit").realUid(), other);
-    EXPECT_EQ(record(fromStatus, "rk-top/rk-user/rk-big").realUid(), other);
+    EXPECT_EQ(record(fromStatus, "rk-top").shown.realUid(), own);
+    EXPECT_EQ(record(fromStatus, "rk-top/rk-titled").shown.realUid(), own);
+    EXPECT_EQ(record(fromStatus, "rk-top/rk-user").shown.realUid(), other);
+    EXPECT_EQ(record(fromStatus, "rk-top/rk-user/rk-inherit").shown.realUid(), other);
+    EXPECT_EQ(record(fromStatus, "rk-top/rk-user/rk-big").shown.realUid(), other);
     EXPECT_STREQ(record(fromStatus, "odd").name, "odd) (\nname\\");
     EXPECT_EQ(record(fromStatus, "rk-top/rk-user").ppid, topNode->pid);
 
     // The table keeps the user of each process when -u asks for it.
     ProcessTable uids = takeSnapshot({"-u"});
     ASSERT_NE(uids.find(tree.pid("rk-top/rk-user")), nullptr);
-    EXPECT_EQ(uids.find(tree.pid("rk-top/rk-user"))->realUid(), other);
-    EXPECT_EQ(topNode->realUid(), std::nullopt) << "read without the uid";
+    EXPECT_EQ(uids.find(tree.pid("rk-top/rk-user"))->shown.realUid(), other);
+    EXPECT_EQ(topNode->shown.realUid(), std::nullopt) << "read without the uid";
 }
 
 TEST_F(RealKernelTest, HighlightRunsFromASpawnedProcessUpThroughTheTest) {
