@@ -8,10 +8,10 @@
 #include <optional>
 
 // What a label shows of a process besides its name and pid: the real user,
-// when a run reads it (RecordNeeds). The record holds it, the table copies it
-// whole into the node, and the labeller reads it there: a fact that labels
-// come to show is one member here, and neither the node nor the table
-// changes. A fact that may be unknown keeps a mark of whether it is, read as
+// when a run reads it (RecordNeeds). The record holds it, the table copies
+// it whole into the seed and the node, and the labeller reads it there: a
+// fact that labels come to show is one member here, and neither the node
+// nor the table changes. A fact that may be unknown keeps a mark of whether it is, read as
 // an optional, so that no value stands for "unknown".
 //
 // The members are private, which makes the type not POD for layout: held
@@ -72,6 +72,7 @@ class ProcessRecord {
 
 // A snapshot holds one record per process: every byte counts. The pids, the
 // name and the start time take 24 bytes, and the two marks sit in the padding
-// at the shown facts' tail (32 bytes in all).
+// at the shown facts' tail: the record is no larger than those and the
+// facts, rounded up to its alignment (32 bytes).
 static_assert(sizeof(ProcessRecord) <= (24 + sizeof(ShownFacts) + alignof(ProcessRecord) - 1) /
                                            alignof(ProcessRecord) * alignof(ProcessRecord));

@@ -5,9 +5,7 @@
 
 #include <sys/types.h>
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,8 +83,8 @@ class ProcessNode {
 };
 
 // The node's members other than the shown facts take 48 bytes, and the three
-// flags sit in the padding at the facts' tail: a new fact grows the node by
-// no more than its own bytes.
+// flags sit in the padding at the facts' tail: the node is no larger than
+// those and the facts, rounded up to its alignment (56 bytes).
 static_assert(sizeof(ProcessNode) <= (48 + sizeof(ShownFacts) + alignof(ProcessNode) - 1) /
                                          alignof(ProcessNode) * alignof(ProcessNode));
 
