@@ -154,15 +154,22 @@ void Compactor::foldPairwise(Entry child, Entry runEnd, Labeller& labeller) {
 void Compactor::foldGrouped(const ProcessTable& table, Entry first, Entry runEnd,
                             Labeller& labeller) {
     // The head of each class is its earliest member; every member after it
-    // matches it, so each is folded once and counted once.
+    // matches it, so each is folded once and counted once. The run's ids
+    // come first, so that the heads by id grow at most once per run, to
+    // the largest id made so far.
     if (chainIds.size() != table.size()) chainIds.assign(table.size(), noChainId);
+    std::vector<std::uint32_t>& ids = runIds;
+    ids.clear();
+    for (Entry entry = first; entry != runEnd; ++entry)
+        if ((*entry)->compactable == Compactable::yes)
+            ids.push_back(chainId(table, **entry, labeller));
+    if (chainCount >= headOfChain.size())
+        headOfChain.resize(std::max<std::size_t>(chainCount + 1, 2 * headOfChain.size()));
+    auto id = ids.begin();
     for (Entry entry = first; entry != runEnd; ++entry) {
         ProcessNode& node = **entry;
         if (node.compactable != Compactable::yes) continue;
-        const std::uint32_t id = chainId(table, node, labeller);
-        if (id >= headOfChain.size())
-            headOfChain.resize(std::max<std::size_t>(id + 1, 2 * headOfChain.size()));
-        ProcessNode*& head = headOfChain[id];
+        ProcessNode*& head = headOfChain[*id++];
         if (head == nullptr) {
             head = &node;
             continue;
@@ -172,9 +179,7 @@ void Compactor::foldGrouped(const ProcessTable& table, Entry first, Entry runEnd
         node.fold.hide();
         passHighlight(leader, node);
     }
-    for (Entry entry = first; entry != runEnd; ++entry)
-        if ((*entry)->compactable == Compactable::yes)
-            headOfChain[chainIds[table.indexOf(**entry)]] = nullptr;
+    for (std::uint32_t used : ids) headOfChain[used] = nullptr;
 }
 
 std::uint32_t Compactor::chainId(const ProcessTable& table, ProcessNode& node, Labeller& labeller) {

@@ -110,6 +110,9 @@ class Compactor {
     std::vector<std::uint32_t> chainIds;
     // A chain's nodes with their positions in the table, reused by chainId.
     std::vector<std::pair<ProcessNode*, std::size_t>> chainScratch;
+    // The chain ids of the compactable entries of the run being folded, in
+    // order, reused by foldGrouped.
+    std::vector<std::uint32_t> runIds;
     // The head of each class of the run being folded, by chain id; empty
     // again between runs.
     std::vector<ProcessNode*> headOfChain;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -36,7 +37,12 @@ bool startedAfter(const ProcessRecord& parent, const ProcessRecord& child) {
 // would-be cycle is seen without walking whole chains of parents.
 class TopFinder {
   public:
-    explicit TopFinder(std::size_t size) : up(size) { std::iota(up.begin(), up.end(), 0u); }
+    // Every node starts as its own top: the numbering is the first thing
+    // written to the array, which is therefore not zero-filled before.
+    explicit TopFinder(std::size_t size)
+        : up(std::make_unique_for_overwrite<std::uint32_t[]>(size)) {
+        std::iota(up.get(), up.get() + size, 0u);
+    }
     std::uint32_t top(std::uint32_t node) {
         while (up[node] != node) {
             up[node] = up[up[node]];
@@ -47,7 +53,7 @@ class TopFinder {
     void attach(std::uint32_t child, std::uint32_t parent) { up[child] = top(parent); }
 
   private:
-    std::vector<std::uint32_t> up;
+    std::unique_ptr<std::uint32_t[]> up;
 };
 
 // The records that are shown, in pid order: each one's pid and position.

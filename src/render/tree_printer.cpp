@@ -58,8 +58,8 @@ void leaveNode(const Visit<Index>& visit, LineWriter& writer, const OutputOption
 template <typename Index>
 ProcessNode& takeChild(Visit<Index>& visit, LineWriter& writer) {
     ProcessNode& child = **visit.next;
-    const std::optional<std::uint32_t> group = child.fold.group();
-    const std::uint64_t groupRest = group ? *group - 1 : 0;
+    // The rest of the child's group; a child heading none stands for itself.
+    const std::uint64_t groupRest = child.fold.group().value_or(1) - 1;
     bool isLast = groupRest + visit.printed == visit.size - 1;
     auto next = std::next(visit.next);
     if (!isLast) {
