@@ -1,5 +1,5 @@
 // A real chain of 400 nested processes, printed whole by the built vindle.
-// ctest: slow cost=30
+// ctest: slow cost=3
 // needs: processes named after fork without exec (prctl)
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program/forked_chain_wire.h"
 #include "support/program/run_program.h"
 
 namespace {
@@ -21,22 +22,23 @@ constexpr int chainLength = 400;
 
 // "top", then chainLength - 1 nested processes named "n"; the bottom one has
 // the children "y" and then "x", which report their pids (x's is the higher
-// one unless the kernel's pid counter wrapped in between). The processes
-// are forks of the test, without an exec each, so that a deep chain comes up
-// fast; every one dies with its parent, and the whole chain, one process
-// group, is killed and reaped when the object goes.
+// one unless the kernel's pid counter wrapped in between). The test forks and
+// execs once, the fork_chain tool; the tool, built without the sanitizers,
+// forks the rest of the chain without an exec each, so that a deep chain
+// comes up fast in every build. Every process dies with its parent, and the
+// whole chain, one process group, is killed and reaped when the object goes.
 class ForkedChain {
   public:
     ForkedChain() {
+        const std::string tool = toolPath("fork_chain");
+        const std::string length = std::to_string(chainLength);
+        char* const argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(length.c_str()),
+                              nullptr};
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0) return;
         const pid_t self = getpid();
         top = fork();
-        if (top == 0) {
-            close(ready[0]);
-            setpgid(0, 0);
-            becomeLevel(1, ready[1], self);
-        }
+        if (top == 0) becomeTop(argv, ready[1], self);
         close(ready[1]);
         if (top > 0) {
             setpgid(top, top);  // also here, so that it holds before any kill
@@ -61,44 +63,25 @@ class ForkedChain {
     pid_t x = 0;
 
   private:
-    // Only async-signal-safe calls from here on: the test may have threads.
-    [[noreturn]] static void becomeLevel(int level, int readyFd, pid_t parent) {
+    // Only async-signal-safe calls here: the test may have threads. The death
+    // signal and the group outlast the exec; the leaves report on the tool's
+    // standard output, the pipe's writing end.
+    [[noreturn]] static void becomeTop(char* const argv[], int readyFd, pid_t parent) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(0);
-        prctl(PR_SET_NAME, level == 1 ? "top" : "n");
-        const pid_t self = getpid();
-        if (level < chainLength) {
-            if (fork() == 0) becomeLevel(level + 1, readyFd, self);
-        } else {
-            spawnLeaf("y", readyFd, self);
-            spawnLeaf("x", readyFd, self);
-        }
-        for (;;) pause();
+        setpgid(0, 0);
+        if (dup2(readyFd, STDOUT_FILENO) < 0) _exit(127);
+        execv(argv[0], argv);
+        _exit(127);
     }
-
-    static void spawnLeaf(const char* name, int readyFd, pid_t parent) {
-        if (fork() != 0) return;
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(0);
-        prctl(PR_SET_NAME, name);
-        // One write of less than a pipe's buffer: the two reports never mix.
-        const Report report{name[0], getpid()};
-        if (write(readyFd, &report, sizeof report) != sizeof report) _exit(1);
-        for (;;) pause();
-    }
-
-    struct Report {
-        char name;
-        pid_t pid;
-    };
 
     // Both leaves report their pids once in place; they exist only when the
-    // whole chain above them does.
+    // whole chain above them does. A tool that failed closes the pipe at once.
     static bool awaitLeaves(int readFd, pid_t& y, pid_t& x) {
         for (int reported = 0; reported < 2; ++reported) {
             pollfd wait{readFd, POLLIN, 0};
             if (poll(&wait, 1, 120 * 1000) <= 0) return false;
-            Report report{};
+            ForkedChainReport report{};
             if (read(readFd, &report, sizeof report) != sizeof report) return false;
             (report.name == 'y' ? y : x) = report.pid;
         }
