@@ -82,7 +82,7 @@ std::string describe(const CommandLine& line) {
                        std::to_string(line.output.arguments) + " " + std::to_string(line.compact);
     if (const std::optional<pid_t> pid = line.table.highlightPid)
         text += " highlight=" + (*pid == getpid() ? std::string("self") : std::to_string(*pid));
-    if (const auto* tree = std::get_if<TreeOfPid>(&line.trees))
+    if (const auto* tree = std::get_if<TreeBelowPid>(&line.trees))
         text += " pid=" + std::to_string(tree->pid);
     if (const auto* user = std::get_if<TreesOfUser>(&line.trees)) text += " user=" + user->name;
     return text;
@@ -148,7 +148,7 @@ bool isDecimalPid(const std::string& word) {
 
 // What holds for every result of parsing.
 void checkRules(const CommandLine& line, const std::vector<std::string>& words) {
-    if (const auto* tree = std::get_if<TreeOfPid>(&line.trees)) require(tree->pid >= 0);
+    if (const auto* tree = std::get_if<TreeBelowPid>(&line.trees)) require(tree->pid >= 0);
     if (line.table.highlightPid) require(*line.table.highlightPid >= 0);
     if (line.labels.argumentsFollow || line.labels.pids) require(!line.compact);
     require(line.labels.argumentsFollow == line.output.arguments);
@@ -165,7 +165,7 @@ void checkRules(const CommandLine& line, const std::vector<std::string>& words) 
         anyOption = anyOption || (word.size() > 1 && word[0] == '-');
     if (anyOption || words.empty()) return;
     const std::string& last = words.back();
-    if (isDecimalPid(last)) require(line.trees == TreeRequest{TreeOfPid{std::stoi(last)}});
+    if (isDecimalPid(last)) require(line.trees == TreeRequest{TreeBelowPid{std::stoi(last)}});
     if (last.find_first_not_of(" \t\n\v\f\r+-0123456789xXabcdefABCDEF") != std::string::npos)
         require(line.trees == TreeRequest{TreesOfUser{last}});
 }

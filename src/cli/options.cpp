@@ -57,7 +57,7 @@ void highlightProcess(CommandLine& line, const char* argument, const char* progr
 }
 
 void selectPid(CommandLine& line, const char* argument, const char* programPath) {
-    line.trees = TreeOfPid{parseNumber(argument, programPath, nullptr)};
+    line.trees = TreeBelowPid{parseNumber(argument, programPath, nullptr)};
 }
 
 void selectUser(CommandLine& line, const char* argument, const char*) {
@@ -87,7 +87,7 @@ void applyPositional(CommandLine& line, int argc, char** argv) {
         bool isNumber = false;
         const pid_t pid = parseNumber(argv[i], argv[0], &isNumber);
         if (isNumber)
-            line.trees = TreeOfPid{pid};
+            line.trees = TreeBelowPid{pid};
         else
             line.trees = TreesOfUser{argv[i]};
     }

@@ -8,22 +8,18 @@
 #include <variant>
 
 #include "process/label_options.h"
+#include "process/root_choice.h"
 #include "process/table_options.h"
 #include "render/output_setup.h"
 
-// Which trees the command line asks for; the last request decides.
-struct AllTrees {
-    bool operator==(const AllTrees&) const = default;
-};
-struct TreeOfPid {
-    pid_t pid = 0;
-    bool operator==(const TreeOfPid&) const = default;
-};
+// Which trees the command line asks for; the last request decides. Every
+// tree and a pid's tree are asked for as the run selects them; a user's
+// trees by the user's name until it is looked up.
 struct TreesOfUser {
     std::string name;  // looked up once parsing is done
     bool operator==(const TreesOfUser&) const = default;
 };
-using TreeRequest = std::variant<AllTrees, TreeOfPid, TreesOfUser>;
+using TreeRequest = std::variant<EveryTree, TreeBelowPid, TreesOfUser>;
 
 // What the options ask of each layer, set by the options themselves
 // (cli/option_table.h), and the trees to print. The highlight is the

@@ -214,7 +214,7 @@ std::string summary(const CommandLine& line) {
     add(line.output.longLines, "longLines");
     add(line.output.arguments, "arguments");
     add(!line.compact, "noCompact");
-    if (const auto* tree = std::get_if<TreeOfPid>(&line.trees))
+    if (const auto* tree = std::get_if<TreeBelowPid>(&line.trees))
         facts.push_back("pid=" + std::to_string(tree->pid));
     if (const auto* user = std::get_if<TreesOfUser>(&line.trees))
         facts.push_back("user=" + user->name);

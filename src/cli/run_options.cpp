@@ -5,7 +5,7 @@
 namespace {
 
 Selection selectionOf(const TreeRequest& trees, const UserLookup& uidOf) {
-    if (const auto* tree = std::get_if<TreeOfPid>(&trees)) return TreeBelowPid{tree->pid};
+    if (const auto* tree = std::get_if<TreeBelowPid>(&trees)) return *tree;
     if (const auto* user = std::get_if<TreesOfUser>(&trees)) return TreesOfUid{uidOf(user->name)};
     return EveryTree{};
 }

@@ -47,10 +47,10 @@ CommandLine withRealUid() {
 
 const RunOptionsCase runOptionsCases[] = {
     {"Nothing", CommandLine{}, orderByName, allTrees, false},
-    {"NumericSort", numericSort(AllTrees{}), orderByPid, allTrees, false},
+    {"NumericSort", numericSort(EveryTree{}), orderByPid, allTrees, false},
     {"UidChanges", withRealUid(), orderByName, allTrees, true},
     {"UserMode", selecting(TreesOfUser{"lp"}), orderByName, TreesOfUid{7}, true},
-    {"PidMode", numericSort(TreeOfPid{42}), orderByPid, TreeBelowPid{42}, false},
+    {"PidMode", numericSort(TreeBelowPid{42}), orderByPid, TreeBelowPid{42}, false},
 };
 
 class RunOptionsTable : public testing::TestWithParam<RunOptionsCase> {};
