@@ -79,7 +79,7 @@ const RunCase runCases[] = {
     {"UserModeByPid", {"--user=lp", "-n"}, 7, "zz---bb---cc\naa\nmm\n", {10, 14, 15}},
     {"UserWithoutProcesses", {"--user=nobody"}, 4242, "", {}},
     // Parentless roots other than uid 0 show their user.
-    {"EveryTree",
+    {"AllTrees",
      {"-u"},
      0,
      "init-+-dd---aa(" + lp + ")\n     `-zz(" + lp + ")---bb(" + mail + ")---cc(" + lp + ")\nmm(" +

@@ -43,7 +43,7 @@ void PrintTo(const LeakRun& run, std::ostream* out) { *out << run.name; }
 const std::vector<std::string> utf8Terminal{"LC_ALL=C.UTF-8", "TERM=xterm"};
 
 const LeakRun leakRuns[] = {
-    {.name = "EveryTree", .arguments = {}},
+    {.name = "AllTrees", .arguments = {}},
     {.name = "OnePid", .arguments = {"--pid=TOP"}},
     {.name = "PidOperand", .arguments = {topPid}},
     {.name = "OneUsersTrees", .arguments = {ownUser}},
