@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -11,8 +12,8 @@
 // when a run reads it (RecordNeeds). The record holds it, the table copies
 // it whole into the seed and the node, and the labeller reads it there: a
 // fact that labels come to show is one member here, and neither the node
-// nor the table changes. A fact that may be unknown keeps a mark of whether it is, read as
-// an optional, so that no value stands for "unknown".
+// nor the table changes. A fact that may be unknown keeps a mark of whether
+// it is, read as an optional, so that no value stands for "unknown".
 //
 // The members are private, which makes the type not POD for layout: held
 // [[no_unique_address]], its padding at the tail takes the small members
@@ -33,6 +34,15 @@ class ShownFacts {
     uid_t uid = 0;
     bool uidKnown = false;
 };
+
+// The largest size of a type that holds the shown facts beside `others`
+// bytes of other members, and whose small members sit in the padding at the
+// facts' tail: those and the facts, rounded up to the type's `alignment`.
+// The record and the node are bound by it, so that a fact added here grows
+// them without an edit of their own.
+constexpr std::size_t sizeBesideShownFacts(std::size_t others, std::size_t alignment) {
+    return (others + sizeof(ShownFacts) + alignment - 1) / alignment * alignment;
+}
 
 // The start time is not always known either: a system may not tell when a
 // process started. It is kept with a mark of whether it is known, in bytes
@@ -72,7 +82,5 @@ class ProcessRecord {
 
 // A snapshot holds one record per process: every byte counts. The pids, the
 // name and the start time take 24 bytes, and the two marks sit in the padding
-// at the shown facts' tail: the record is no larger than those and the
-// facts, rounded up to its alignment (32 bytes).
-static_assert(sizeof(ProcessRecord) <= (24 + sizeof(ShownFacts) + alignof(ProcessRecord) - 1) /
-                                           alignof(ProcessRecord) * alignof(ProcessRecord));
+// at the shown facts' tail (32 bytes in all).
+static_assert(sizeof(ProcessRecord) <= sizeBesideShownFacts(24, alignof(ProcessRecord)));

@@ -158,14 +158,13 @@ void Compactor::foldGrouped(const ProcessTable& table, Entry first, Entry runEnd
     // come first, so that the heads by id grow at most once per run, to
     // the largest id made so far.
     if (chainIds.size() != table.size()) chainIds.assign(table.size(), noChainId);
-    std::vector<std::uint32_t>& ids = runIds;
-    ids.clear();
+    runIds.clear();
     for (Entry entry = first; entry != runEnd; ++entry)
         if ((*entry)->compactable == Compactable::yes)
-            ids.push_back(chainId(table, **entry, labeller));
+            runIds.push_back(chainId(table, **entry, labeller));
     if (chainCount >= headOfChain.size())
         headOfChain.resize(std::max<std::size_t>(chainCount + 1, 2 * headOfChain.size()));
-    auto id = ids.begin();
+    auto id = runIds.begin();
     for (Entry entry = first; entry != runEnd; ++entry) {
         ProcessNode& node = **entry;
         if (node.compactable != Compactable::yes) continue;
@@ -179,7 +178,7 @@ void Compactor::foldGrouped(const ProcessTable& table, Entry first, Entry runEnd
         node.fold.hide();
         passHighlight(leader, node);
     }
-    for (std::uint32_t used : ids) headOfChain[used] = nullptr;
+    for (std::uint32_t used : runIds) headOfChain[used] = nullptr;
 }
 
 std::uint32_t Compactor::chainId(const ProcessTable& table, ProcessNode& node, Labeller& labeller) {

@@ -83,10 +83,8 @@ class ProcessNode {
 };
 
 // The node's members other than the shown facts take 48 bytes, and the three
-// flags sit in the padding at the facts' tail: the node is no larger than
-// those and the facts, rounded up to its alignment (56 bytes).
-static_assert(sizeof(ProcessNode) <= (48 + sizeof(ShownFacts) + alignof(ProcessNode) - 1) /
-                                         alignof(ProcessNode) * alignof(ProcessNode));
+// flags sit in the padding at the facts' tail (56 bytes in all).
+static_assert(sizeof(ProcessNode) <= sizeBesideShownFacts(48, alignof(ProcessNode)));
 
 inline pid_t PidKey::key(const ProcessNode& node) { return node.pid; }
 

@@ -36,17 +36,19 @@ void spawnLeaf(const char* name, pid_t parent) {
     for (;;) pause();
 }
 
-[[noreturn]] void becomeLevel(int level, int length) {
-    prctl(PR_SET_NAME, level == 1 ? "top" : "n");
-    const pid_t self = getpid();
-    if (level < length) {
-        if (fork() == 0) {
-            followParent(self);
-            becomeLevel(level + 1, length);
+// Each level renames itself and forks the next, which carries on the loop;
+// the bottom one forks the leaves. Every process then waits to be killed.
+[[noreturn]] void becomeChain(int length) {
+    for (int level = 1;; ++level) {
+        prctl(PR_SET_NAME, level == 1 ? "top" : "n");
+        const pid_t self = getpid();
+        if (level == length) {
+            spawnLeaf("y", self);
+            spawnLeaf("x", self);
+            break;
         }
-    } else {
-        spawnLeaf("y", self);
-        spawnLeaf("x", self);
+        if (fork() != 0) break;
+        followParent(self);
     }
     for (;;) pause();
 }
@@ -59,5 +61,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fork_chain LENGTH (at least 1)\n");
         return 2;
     }
-    becomeLevel(1, length);
+    becomeChain(length);
 }
