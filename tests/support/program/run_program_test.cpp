@@ -109,6 +109,12 @@ std::string reportOfChild(Body body) {
     return report;
 }
 
+// Where the test itself runs in a chroot, the mounts it makes to build one
+// could show outside its mount namespace.
+const std::string unsharedMountsUnavailable =
+    "/ is not a mount point here (a chroot?), so the mounts that make the test's own chroot "
+    "cannot be kept from showing outside";
+
 std::string failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 // A chroot whose root is a directory of a shared mount, as distribution
@@ -127,7 +133,8 @@ TEST(RunProgramTest, AProcOfItsOwnInAChrootWhoseRootIsNoMountPoint) {
     const std::string report = reportOfChild([&]() -> std::string {
         if (unshare(CLONE_NEWNS) != 0) return failed("a mount namespace for the test");
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return failed("making the test's mounts private");
+            return errno == EINVAL ? unsharedMountsUnavailable
+                                   : failed("making the test's mounts private");
         if (mount("tmpfs", base.c_str(), "tmpfs", 0, nullptr) != 0 ||
             mount(nullptr, base.c_str(), nullptr, MS_SHARED, nullptr) != 0)
             return failed("a shared tmpfs");
@@ -177,6 +184,7 @@ TEST(RunProgramTest, AProcOfItsOwnInAChrootWhoseRootIsNoMountPoint) {
                    ? ""
                    : "refused with " + failed(refused);
     });
+    if (report == unsharedMountsUnavailable) GTEST_SKIP() << report;
     EXPECT_EQ(report, "");
 }
 
