@@ -78,7 +78,7 @@ ProcessSource openProcessSource() {
 ProcessSnapshot readProcesses(SourceHandle& source, const RecordNeeds& needs) {
     const std::vector<pid_t> pids = listProcesses(source);
     const RecordSource from{.rootFd = source.rootFd,
-                            .realUid = needs.realUid,
+                            .needs = needs,
                             .startClock = source.boundStartTimes ? ticksSinceBoot : nullptr};
     const unsigned threads = readerThreads(pids.size(), source.threads, source.threadedFrom);
     ProcessSnapshot snapshot;
