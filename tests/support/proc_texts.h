@@ -5,13 +5,24 @@
 
 #include <string>
 
+#include "platform/process_record.h"
 #include "support/memory_records.h"
 
-// /proc/PID/status, with the name in the kernel's escapes and, when
-// `withKthreadLine`, the "Kthread:" line of current kernels.
+// /proc/PID/status, with the name in the kernel's escapes, the numbers of
+// procNumbers as `numbers` holds them and, when `withKthreadLine`, the
+// "Kthread:" line of current kernels.
+std::string statusText(const MemoryProcess& process, ProcessRecord numbers,
+                       bool withKthreadLine = true);
+
+// The same with the numbers of `process` itself.
 std::string statusText(const MemoryProcess& process, bool withKthreadLine = true);
 
-// /proc/PID/stat; its flags field holds PF_KTHREAD for a kernel process.
+// /proc/PID/stat with the numbers of procNumbers as `numbers` holds them and
+// `flags` in its flags field.
+std::string statText(const MemoryProcess& process, ProcessRecord numbers, unsigned long flags);
+
+// The same with the numbers of `process` itself; its flags field holds
+// PF_KTHREAD for a kernel process.
 std::string statText(const MemoryProcess& process);
 
 // /proc/PID/cmdline: the arguments, each ended by a NUL.

@@ -77,7 +77,7 @@ ProcessSnapshot readProcDirectory(SourceHandle& source, const RecordNeeds& needs
                                   std::optional<unsigned> threads) {
     const std::vector<pid_t> pids = listProcesses(source);
     const RecordSource from{.rootFd = source.rootFd,
-                            .realUid = needs.realUid,
+                            .needs = needs,
                             .startClock = source.boundStartTimes ? ticksSinceBoot : nullptr};
     const unsigned readers = threads ? readerThreads(pids.size(), *threads, 0)
                                      : readerThreads(pids.size(), 0, defaultThreadedFrom);

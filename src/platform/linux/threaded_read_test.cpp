@@ -131,8 +131,9 @@ TEST(ReaderLimitsTest, WithFewDescriptorsTheTableIsWholeOrTheReadFails) {
                     setSoftLimit(RLIMIT_NOFILE, static_cast<rlim_t>(lowestFree + spare));
                     std::vector<ProcessRecord> records;
                     NameStore names;
-                    const ReadFailure failure = readRecords({.rootFd = rootFd, .realUid = realUid},
-                                                            pids, threads, records, names);
+                    const ReadFailure failure =
+                        readRecords({.rootFd = rootFd, .needs = {.realUid = realUid}}, pids,
+                                    threads, records, names);
                     setSoftLimit(RLIMIT_NOFILE, 1024);
                     if (failure.cause != ReadFailure::Cause::none)
                         return std::string("failed: ") + std::strerror(failure.error);
