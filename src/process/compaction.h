@@ -95,7 +95,7 @@ class Compactor {
     struct ChainKeyHash {
         std::size_t operator()(const ChainKey& key) const {
             return std::hash<std::string_view>()(key.label) ^
-                   (key.below * std::size_t{0x9e3779b97f4a7c15ULL});
+                   static_cast<std::size_t>(key.below * 0x9e3779b97f4a7c15ULL);
         }
     };
 
