@@ -1,5 +1,14 @@
-// What the program says when an exception reaches std::terminate.
+// What the program says when memory runs out or an exception reaches
+// std::terminate.
 #pragma once
+
+// Sets aside a little memory and has every allocation that fails give it
+// back before std::bad_alloc is thrown, so that the exception can be made
+// even when the C++ runtime's own reserve for exceptions could not be had
+// (a process started with its address space nearly full): without it, the
+// throw itself ends the process through std::terminate, with no exception
+// to tell that memory ran out.
+void setAsideMemoryForBadAlloc();
 
 // The message for the exception being handled, or for none: "out of memory"
 // for std::bad_alloc, otherwise "unexpected failure: " and what the exception
