@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     // failure of the runtime's own (a thread that cannot be joined, an
     // exception that could not even be made): a message and status 1.
     std::set_terminate(endOnUncaughtFailure);
-    setAsideMemoryForBadAlloc();
+    markFailedAllocations();
     std::atexit(closeStandardOutputAtExit);
     char fallbackName[] = "vindle";
     char* fallbackArgv[] = {fallbackName, nullptr};

@@ -3,37 +3,33 @@
 #include <err.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <new>
 
 namespace {
 
-// Far more than an exception object takes, and small enough to come from
-// the heap that the exception is then allocated from.
-constexpr std::size_t setAsideSize = 16 * 1024;
+// Whether an allocation of this thread failed, so that std::bad_alloc was
+// to be thrown on it.
+thread_local bool allocationFailed = false;
 
-std::atomic<void*> setAside{nullptr};
-
-// The new-handler: gives the memory set aside back (once, to whichever
-// thread fails first) and reports the failure.
-void giveBackAndThrow() {
-    std::free(setAside.exchange(nullptr));
+// The new-handler: marks the thread, then reports the failure as operator
+// new would without a handler.
+void markAndThrow() {
+    allocationFailed = true;
     throw std::bad_alloc();
 }
 
 }  // namespace
 
-void setAsideMemoryForBadAlloc() {
-    setAside = std::malloc(setAsideSize);
-    std::set_new_handler(giveBackAndThrow);
-}
+void markFailedAllocations() { std::set_new_handler(markAndThrow); }
 
 const char* uncaughtFailureMessage() {
     const std::exception_ptr current = std::current_exception();
-    if (!current) return "unexpected failure: terminate called without an active exception";
+    if (!current)
+        return allocationFailed
+                   ? "out of memory"
+                   : "unexpected failure: terminate called without an active exception";
     // A fixed buffer: this may run with no memory to be had.
     static char message[256];
     try {
