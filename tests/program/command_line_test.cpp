@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cli/option_table.h"
 #include "cli/version.h"
 #include "support/help_text.h"
+#include "support/program/build_paths.h"
 #include "support/program/run_program.h"
 
 namespace {
@@ -100,6 +104,26 @@ TEST(CommandLineTest, WarningPrecedesHelpOnASharedStream) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, c.warning + helpText());
+    }
+}
+
+// The options fuzz target's dictionary holds every option of the table, so
+// that the fuzzer reaches a new option as soon as it reaches the others: a
+// short option as "-x", a long one as "--name", or "--name=" where it
+// takes an argument.
+TEST(OptionsFuzzDictionaryTest, NamesEveryOptionOfTheTable) {
+    std::ifstream file(std::string(VINDLE_SOURCE_DIR) + "/fuzz/options_fuzz.dict");
+    ASSERT_TRUE(file) << "fuzz/options_fuzz.dict cannot be read";
+    std::set<std::string> entries;
+    for (std::string line; std::getline(file, line);)
+        if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+            entries.insert(line.substr(1, line.size() - 2));
+    for (const OptionEntry& entry : optionTable) {
+        const std::string longForm = std::string("--") + entry.name;
+        EXPECT_TRUE(entries.count(longForm) + entries.count(longForm + "=") > 0) << longForm;
+        if (definesShortOption(entry)) {
+            EXPECT_EQ(entries.count(std::string("-") + entry.letter), 1u) << "-" << entry.letter;
+        }
     }
 }
 
