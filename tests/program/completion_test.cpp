@@ -231,7 +231,7 @@ const CompletionCase sharedCases[] = {
     {"every pid", "vindle --pid=", {initPid, userPid, trickyPid}, {}, true, "--pid="},
     {"every pid with -k", "vindle -k --pid ", {initPid, kernelPid, userPid, trickyPid}, {}, true},
     {"pid as next word", "vindle --pid ", {"1", userPid}, {"root", kernelPid}, false},
-    {"own pid after =", std::string("vindle --pid=") + userPid, {userPid}, {"1"}, false, "--pid="},
+    {"user pid after =", std::string("vindle --pid=") + userPid, {userPid}, {"1"}, false, "--pid="},
     {"highlight pid after =",
      "vindle --highlight=",
      {userPid},
