@@ -17,7 +17,7 @@
 #include "platform/linux/proc_arguments.h"
 #include "platform/linux/proc_stat.h"
 #include "platform/linux/proc_status.h"
-#include "platform/linux/proc_texts.h"
+#include "support/proc_texts.h"
 
 namespace {
 

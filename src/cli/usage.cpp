@@ -10,7 +10,7 @@
 
 #include "cli/version.h"
 #include "platform/failure.h"
-#include "process/visible_text.h"
+#include "text/visible_text.h"
 
 namespace {
 

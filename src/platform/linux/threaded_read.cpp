@@ -1,4 +1,4 @@
-#include "platform/linux/record_reader.h"
+#include "platform/linux/threaded_read.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/memory_records.h"
+#include "support/memory_records.h"
 
 // /proc/PID/status, with the name in the kernel's escapes and, when
 // `withKthreadLine`, the "Kthread:" line of current kernels.

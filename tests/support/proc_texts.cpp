@@ -1,4 +1,4 @@
-#include "platform/linux/proc_texts.h"
+#include "support/proc_texts.h"
 
 namespace {
 
