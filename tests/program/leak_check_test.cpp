@@ -1,6 +1,7 @@
-// The runs that LeakSanitizer checks in a sanitizer build: every option,
-// every path of a run (the whole table, one pid, one user's trees, a pipe, a
-// terminal, a locale that is missing, a terminal that is unknown), and the
+// The runs that LeakSanitizer checks in a sanitizer build: every option of
+// the table (LeakRunsTest holds the runs to it), every path of a run (the
+// whole table, one pid, one user's trees, a pipe, a terminal, a locale that
+// is missing, a terminal that is unknown), and the
 // runs that fail on purpose (a bad option or pid, an unknown user, too few
 // descriptors). A leak shows on any run that takes the leaking path, so
 // these runs are enough to find one, and the other suites' runs skip the
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_table.h"
 #include "support/program/process_tree.h"
 #include "support/program/run_program.h"
 
@@ -47,6 +49,7 @@ const LeakRun leakRuns[] = {
     {.name = "OnePid", .arguments = {"--pid=TOP"}},
     {.name = "PidOperand", .arguments = {topPid}},
     {.name = "OneUsersTrees", .arguments = {ownUser}},
+    {.name = "UserOption", .arguments = {"--user=USER"}},
     {.name = "Arguments", .arguments = {"-a", "--pid=TOP"}},
     {.name = "Ascii", .arguments = {"-A", "--pid=TOP"}},
     {.name = "NoCompact", .arguments = {"-c", "--pid=TOP"}},
@@ -117,11 +120,12 @@ class LeakCheckTest : public testing::TestWithParam<LeakRun> {
         const std::string child = std::to_string(tree->pid("child"));
         const passwd* entry = getpwuid(getuid());
         std::vector<std::string> arguments;
+        const std::string user = entry != nullptr ? entry->pw_name : ownUser;
         for (std::string argument : run.arguments) {
-            if (argument == ownUser && entry != nullptr) argument = entry->pw_name;
-            for (const auto& [word, pid] : {std::pair{topPid, top}, std::pair{childPid, child}})
+            for (const auto& [word, value] :
+                 {std::pair{topPid, top}, std::pair{childPid, child}, std::pair{ownUser, user}})
                 if (const std::size_t at = argument.find(word); at != std::string::npos)
-                    argument.replace(at, std::string(word).size(), pid);
+                    argument.replace(at, std::string(word).size(), value);
             arguments.push_back(argument);
         }
         return arguments;
@@ -149,6 +153,27 @@ TEST_P(LeakCheckTest, EndsWithItsStatusAndLeaksNothing) {
     EXPECT_EQ(result.status, run.status) << result.err;
     if (run.status == 0 && run.output == StandardOutput::pipe) {
         EXPECT_EQ(result.err, "");
+    }
+}
+
+// Whether `word` names `entry` as the first option of the word: "--name",
+// "--name=...", or a short word whose first letter is the option's.
+bool names(const std::string& word, const OptionEntry& entry) {
+    const std::string longForm = std::string("--") + entry.name;
+    if (word == longForm || word.rfind(longForm + "=", 0) == 0) return true;
+    return definesShortOption(entry) && word.size() >= 2 && word[0] == '-' && word[1] != '-' &&
+           word[1] == entry.letter;
+}
+
+// Every option of the table has a run of its own above, or one that names it
+// among others; a new option fails here until it has one.
+TEST(LeakRunsTest, EveryOptionOfTheTableIsRun) {
+    for (const OptionEntry& entry : optionTable) {
+        if (isAlias(entry)) continue;
+        bool run = false;
+        for (const LeakRun& leakRun : leakRuns)
+            for (const std::string& word : leakRun.arguments) run = run || names(word, entry);
+        EXPECT_TRUE(run) << "no leak-check run names --" << entry.name;
     }
 }
 

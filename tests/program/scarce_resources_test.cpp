@@ -83,14 +83,18 @@ bool showsEveryLeaf(const std::string& out) {
 }
 
 // "" when `result` is the whole output `expected` with status 0, or a
-// failure with a message and status 1; otherwise what is wrong with it.
-std::string wholeOrFailed(const ProgramResult& result, const std::string& expected) {
+// failure with status 1 and a message (`message` when one is given);
+// otherwise what is wrong with it.
+std::string wholeOrFailed(const ProgramResult& result, const std::string& expected,
+                          const std::string& message = "") {
     if (!result.setupError.empty()) return "not started: " + result.setupError;
     if (result.status == 0)
         return result.out == expected ? ""
                                       : "status 0 with other output:\n" + result.out.substr(0, 400);
     if (result.status != 1) return "status " + std::to_string(result.status) + ": " + result.err;
     if (result.err.rfind("vindle: ", 0) != 0) return "status 1 without a message: " + result.err;
+    if (!message.empty() && result.err != "vindle: " + message + "\n")
+        return "status 1 with another message: " + result.err;
     return "";
 }
 
@@ -123,9 +127,11 @@ TEST_F(ScarceResourcesTest, FewDescriptorsGiveTheWholeTreeOrAMessageBeforeAnyOut
 TEST_F(ScarceResourcesTest, LittleMemoryGivesTheWholeTreeOrAMessageNeverASignal) {
     if (!sanitizerRuntimeOf(vindlePath()).empty())
         GTEST_SKIP() << "a sanitizer build: no address-space limit applies";
-    // The least address space in which vindle starts at all, to 64 KiB.
+    // The least address space in which vindle starts at all (the dynamic
+    // loader fails below it with status 127), to 64 KiB.
     const auto starts = [](unsigned long long bytes) {
-        return vindle({"-V"}, {{.resource = RLIMIT_AS, .value = bytes}}).status == 0;
+        const int status = vindle({"-V"}, {{.resource = RLIMIT_AS, .value = bytes}}).status;
+        return status == 0 || status == 1;
     };
     unsigned long long low = 1 << 20;
     unsigned long long high = 256ull << 20;
@@ -134,20 +140,23 @@ TEST_F(ScarceResourcesTest, LittleMemoryGivesTheWholeTreeOrAMessageNeverASignal)
         const unsigned long long middle = low + (high - low) / 2;
         (starts(middle) ? high : low) = middle;
     }
-    // From there up, in steps of a fraction of what a run takes, until two
-    // runs in a row print everything: a run with processes missing and
-    // status 0 shows as other output, an abort as a signal.
+    // From there up, until two runs in a row print everything: a run with
+    // processes missing and status 0 shows as other output, an abort as a
+    // signal. The first 512 KiB in fine steps: there the heap cannot even
+    // be started, nor the C++ runtime's reserve for exceptions, and a
+    // failure must still say that memory ran out. Then in steps of a
+    // fraction of what a run takes.
     for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
              {pidOption()}, {"-a", pidOption()}, {"-a", "-t", "-u", pidOption()}}) {
         const std::string expected = whole(options);
         int failures = 0;
         int wholeInARow = 0;
         for (unsigned long long bytes = high; wholeInARow < 2 && bytes < high + (256ull << 20);
-             bytes += 256 * 1024) {
+             bytes += bytes < high + 512 * 1024 ? 16 * 1024 : 256 * 1024) {
             SCOPED_TRACE(testing::PrintToString(options) + " in " + std::to_string(bytes) +
                          " bytes");
             const ProgramResult result = vindle(options, {{.resource = RLIMIT_AS, .value = bytes}});
-            EXPECT_EQ(wholeOrFailed(result, expected), "");
+            EXPECT_EQ(wholeOrFailed(result, expected, "out of memory"), "");
             wholeInARow = result.status == 0 ? wholeInARow + 1 : 0;
             failures += result.status == 1;
         }
