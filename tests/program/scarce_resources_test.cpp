@@ -39,22 +39,30 @@ ProcessPlan scarcePlan() {
 
 class ScarceResourcesTest : public testing::Test {
   protected:
-    static void SetUpTestSuite() { tree = new ProcessTree(scarcePlan()); }
+    static void SetUpTestSuite() {
+        space = new ChildPidNamespace();
+        tree = new ProcessTree(scarcePlan());
+    }
     static void TearDownTestSuite() {
         delete tree;
         tree = nullptr;
+        delete space;
+        space = nullptr;
     }
+
+    // Whether the runs read the suite's own table.
+    static bool ownTable() { return space->unavailable().empty(); }
 
     static std::string pidOption() { return "--pid=" + std::to_string(tree->topPid()); }
 
-    // Runs vindle in the POSIX locale with `limits`; with `ownTable`, on a
-    // /proc of its own (see ChildPidNamespace).
+    // Runs vindle in the POSIX locale with `limits`, on the suite's own
+    // table where there is one.
     static ProgramResult vindle(const std::vector<std::string>& arguments,
-                                std::vector<ResourceLimit> limits = {}, bool ownTable = false) {
+                                std::vector<ResourceLimit> limits = {}) {
         ProgramOptions options{
             .environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"},
             .replaceEnvironment = true,
-            .privateProc = ownTable ? std::optional<std::string>("") : std::nullopt,
+            .privateProc = ownTable() ? std::optional<std::string>("") : std::nullopt,
             .limits = std::move(limits)};
         return runVindle(arguments, options);
     }
@@ -66,8 +74,15 @@ class ScarceResourcesTest : public testing::Test {
         return result.out;
     }
 
+    // The suite's table: its tree alone in a pid namespace with its /proc,
+    // so that what a run needs, and how many runs a sweep takes, depend on
+    // that tree alone. Without one, the runs that select the tree read the
+    // machine's table, and those that read every tree are skipped.
+    static ChildPidNamespace* space;
     static ProcessTree* tree;
 };
+
+ChildPidNamespace* ScarceResourcesTest::space = nullptr;
 
 ProcessTree* ScarceResourcesTest::tree = nullptr;
 
@@ -165,28 +180,24 @@ TEST_F(ScarceResourcesTest, LittleMemoryGivesTheWholeTreeOrAMessageNeverASignal)
     }
 }
 
-// The runs read a table of the test's own: a tree like the suite's, alone
-// in a pid namespace with its /proc, so that the whole-table runs take as
-// long as that tree does on any machine.
+// The whole-table runs read the suite's own table alone, so that they take
+// as long as that tree does on any machine.
 TEST_F(ScarceResourcesTest, ASmallStackIsEnough) {
-    ChildPidNamespace space;
-    if (!space.unavailable().empty()) GTEST_SKIP() << space.unavailable();
-    const ProcessTree own(scarcePlan());
-    const std::string ownPid = "--pid=" + std::to_string(own.topPid());
+    if (!ownTable()) GTEST_SKIP() << space->unavailable();
     // 24 KiB, as `ulimit -s 24` sets it; reader threads get stacks of that
     // size too.
     const std::vector<ResourceLimit> smallStack{{.resource = RLIMIT_STACK, .value = 24 * 1024}};
-    const ProgramResult unlimited = vindle({ownPid}, {}, true);
+    const ProgramResult unlimited = vindle({pidOption()});
     ASSERT_EQ(unlimited.status, 0) << diagnosis(unlimited);
     ASSERT_TRUE(showsEveryLeaf(unlimited.out));
     for (int run = 0; run < 10; ++run) {
         SCOPED_TRACE(run);
-        const ProgramResult selected = vindle({ownPid}, smallStack, true);
+        const ProgramResult selected = vindle({pidOption()}, smallStack);
         EXPECT_EQ(selected.status, 0) << diagnosis(selected);
         EXPECT_EQ(selected.out, unlimited.out);
         for (const std::vector<std::string>& options :
              std::vector<std::vector<std::string>>{{}, {"-a", "-t", "-u", "-n"}}) {
-            const ProgramResult table = vindle(options, smallStack, true);
+            const ProgramResult table = vindle(options, smallStack);
             EXPECT_EQ(table.status, 0) << testing::PrintToString(options) << diagnosis(table);
             EXPECT_TRUE(showsEveryLeaf(table.out));
         }
