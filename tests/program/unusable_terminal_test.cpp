@@ -1,10 +1,19 @@
-// A terminal whose description is unknown, hostile or missing: vindle
-// cuts lines at eighty columns.
+// A terminal whose description is unknown, hostile, missing or cannot be
+// read: vindle cuts lines at eighty columns at most, and the child that asks
+// terminfo does not outlive it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/escapes.h"
@@ -13,6 +22,7 @@
 #include "support/program/process_tree.h"
 #include "support/program/pty.h"
 #include "support/program/run_program.h"
+#include "support/program/scratch_directory.h"
 
 namespace {
 
@@ -36,4 +46,59 @@ TEST(UnusableTerminalTest, UnknownOrHostileTermGivesEightyColumns) {
     for (const std::string& line : linesOf(unset.out)) EXPECT_LE(columnsOf(line, "C"), 80u) << line;
 }
 
+// The pids of the live processes whose command name is `name`, from their
+// stat files (which, unlike their argument text, never wait on the
+// process). A zombie has ended: one that this process adopted as a child
+// subreaper is reaped.
+std::vector<pid_t> processesNamed(const std::string& name) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::size_t at = 0;
+        if (!std::getline(stat, text) || (at = text.find(" (" + name + ") ")) == std::string::npos)
+            continue;
+        const auto process = static_cast<pid_t>(std::stol(pid));
+        if (text.compare(at + name.size() + 4, 1, "Z") == 0)
+            waitpid(process, nullptr, WNOHANG);
+        else
+            found.push_back(process);
+    }
+    return found;
+}
+
+// A terminal description that is a FIFO with no writer: terminfo, asked in
+// a child, blocks opening it. vindle killed while it waits for that child
+// leaves no child behind blocked on the FIFO, holding its descriptors.
+TEST(UnusableTerminalTest, ChildOfAKilledRunDoesNotStayBlocked) {
+    const ScratchDirectory scratch;
+    // The directory of a description is its first letter, or its hex code.
+    for (const char* letter : {"v", "76"}) {
+        std::filesystem::create_directories(scratch.path / letter);
+        ASSERT_EQ(mkfifo((scratch.path / letter / "vindle-fifo").c_str(), 0600), 0);
+    }
+    // vindle started through a link of a name of its own, which its child
+    // carries as its command name.
+    const std::string name = "vfifo" + std::to_string(getpid() % 100000);
+    std::filesystem::create_symlink(vindlePath(), scratch.path / name);
+    // Killed after a second, well inside the ten seconds it gives the child.
+    const ProgramResult result = runProgram(
+        (scratch.path / name).string(), {"-p"},
+        {.environment = {"TERMINFO=" + scratch.path.string(), "TERM=vindle-fifo", "LC_ALL=C"},
+         .replaceEnvironment = true,
+         .timeoutSeconds = 1,
+         .output = StandardOutput::terminal,
+         .terminalSize = {24, 40}});
+    ASSERT_EQ(result.status, 128 + SIGKILL) << "vindle did not wait for the description";
+    // A bound for a child that never ends, not a measure: it dies with vindle.
+    std::vector<pid_t> left = processesNamed(name);
+    for (int tries = 0; tries < 300 && !left.empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        left = processesNamed(name);
+    }
+    EXPECT_TRUE(left.empty()) << "the child that asks terminfo outlived vindle";
+    for (const pid_t pid : left) kill(pid, SIGKILL);
+}
 }  // namespace
