@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bounded_read.h"
 #include "platform/linux/record_reader.h"
 #include "platform/process_source.h"
 
@@ -22,6 +23,8 @@ struct SourceHandle {
     // only grows: see readArgumentText).
     std::vector<char> argumentText;
     std::vector<char*> argumentVector;
+    // Argument texts are read on a thread of their own, with a bound.
+    BoundedReader argumentReader;
 };
 
 // Opens the table on `directory`, which is read the way /proc is, as it is:
