@@ -23,6 +23,7 @@
 #include "support/program/pty.h"
 #include "support/program/run_program.h"
 #include "support/program/scratch_directory.h"
+#include "support/system/pseudo_terminal.h"
 
 namespace {
 
@@ -83,18 +84,46 @@ TEST(UnusableTerminalTest, ChildOfAKilledRunDoesNotStayBlocked) {
     // carries as its command name.
     const std::string name = "vfifo" + std::to_string(getpid() % 100000);
     std::filesystem::create_symlink(vindlePath(), scratch.path / name);
-    // Killed after a second, well inside the ten seconds it gives the child.
-    const ProgramResult result = runProgram(
-        (scratch.path / name).string(), {"-p"},
-        {.environment = {"TERMINFO=" + scratch.path.string(), "TERM=vindle-fifo", "LC_ALL=C"},
-         .replaceEnvironment = true,
-         .timeoutSeconds = 1,
-         .output = StandardOutput::terminal,
-         .terminalSize = {24, 40}});
-    ASSERT_EQ(result.status, 128 + SIGKILL) << "vindle did not wait for the description";
+    // vindle on a terminal, killed alone while its child waits, well inside
+    // the ten seconds it gives the child, as a user kills it from another
+    // terminal: its session and process group go on.
+    int master = -1;
+    int terminal = -1;
+    ASSERT_TRUE(openPseudoTerminal(master, terminal, 24, 40));
+    const std::string program = (scratch.path / name).string();
+    const std::string terminfo = "TERMINFO=" + scratch.path.string();
+    const pid_t vindle = fork();
+    ASSERT_GE(vindle, 0);
+    if (vindle == 0) {
+        dup2(terminal, STDIN_FILENO);
+        dup2(terminal, STDOUT_FILENO);
+        char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-p"),
+                                   nullptr};
+        char* const environment[] = {const_cast<char*>(terminfo.c_str()),
+                                     const_cast<char*>("TERM=vindle-fifo"),
+                                     const_cast<char*>("LC_ALL=C"), nullptr};
+        execve(program.c_str(), arguments, environment);
+        _exit(127);
+    }
+    close(terminal);
+    // Once its child has started, which takes as long as reading the
+    // process table does.
+    const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(30); };
+    bool asking = false;
+    for (const auto deadline = soon(); !asking && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        asking = processesNamed(name).size() > 1;
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(vindle, &status, WNOHANG), 0) << "vindle did not wait for the description";
+    EXPECT_TRUE(asking) << "vindle started no child to ask terminfo";
+    kill(vindle, SIGKILL);
+    waitpid(vindle, &status, 0);
+    close(master);
     // A bound for a child that never ends, not a measure: it dies with vindle.
     std::vector<pid_t> left = processesNamed(name);
-    for (int tries = 0; tries < 300 && !left.empty(); ++tries) {
+    for (const auto deadline = soon();
+         !left.empty() && std::chrono::steady_clock::now() < deadline;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         left = processesNamed(name);
     }
