@@ -11,8 +11,8 @@
 
 #include "platform/process_record.h"
 #include "process/child_index.h"
-#include "process/encoded_name.h"
 #include "process/fold_state.h"
+#include "text/encoded_name.h"
 
 class ProcessNode;
 
