@@ -47,22 +47,23 @@ namespace {
 // A read of an argument text on the reader thread, and all that it touches:
 // it may go on after it was given up.
 struct ArgumentRead {
-    ArgumentRead(int file, ArgumentExtent asked, std::vector<char>&& kept)
-        : fd(file), extent(asked), buffer(std::move(kept)) {}
-    ArgumentRead(const ArgumentRead&) = delete;
-    ArgumentRead& operator=(const ArgumentRead&) = delete;
-    ~ArgumentRead() { closeFile(fd); }
+    ArgumentRead(int rootFd, const char* path, ArgumentExtent asked, std::vector<char>&& kept)
+        : file(rootFd, path),
+          openError(file.isOpen() ? 0 : errno),
+          extent(asked),
+          buffer(std::move(kept)) {}
 
     void run() {
         try {
-            read = readArgumentText(fd, argumentBound, extent, buffer, text);
+            read = readArgumentText(file.descriptor(), argumentBound, extent, buffer, text);
             error = read ? 0 : errno;
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
         }
     }
 
-    int fd;
+    OpenFile file;
+    int openError;  // errno of opening it; 0 when it is open
     ArgumentExtent extent;
     std::vector<char> buffer;
     ArgumentText text;
@@ -79,14 +80,12 @@ enum class ArgumentOutcome : std::uint8_t { read, failed, givenUp };
 // when it cannot be read; given up when it took too long.
 ArgumentOutcome readArgumentFile(SourceHandle& source, const char* path, ArgumentExtent extent,
                                  ArgumentText& text) {
-    const int fd = openFile(source.rootFd, path);
-    if (fd < 0) return ArgumentOutcome::failed;
-    std::shared_ptr<ArgumentRead> read;
-    try {
-        read = std::make_shared<ArgumentRead>(fd, extent, std::move(source.argumentText));
-    } catch (...) {
-        closeFile(fd);
-        throw;
+    const auto read =
+        std::make_shared<ArgumentRead>(source.rootFd, path, extent, std::move(source.argumentText));
+    if (read->openError != 0) {
+        source.argumentText = std::move(read->buffer);
+        errno = read->openError;
+        return ArgumentOutcome::failed;
     }
     if (!source.argumentReader.run([read] { read->run(); })) return ArgumentOutcome::givenUp;
     if (read->outOfMemory) throw std::bad_alloc();
