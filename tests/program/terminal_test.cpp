@@ -4,6 +4,7 @@
 // ctest: one-process (its suites share the terminal descriptions and trees)
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -115,10 +116,12 @@ const WidthCase widthCases[] = {
     // columns, so its answer is never "no width".
     {"NoColsTakesTheWindow", {"TERM=vindle-no-cols"}, {10, 25}, {}, wideOutput(25)},
     {"NoColsAndNoWindowSize", {"TERM=vindle-no-cols"}, {0, 0}, {}, wideOutput(80)},
-    // No description at all: 80 columns, whatever the window.
-    {"TermUnset", {}, {10, 20}, {}, wideOutput(80)},
-    {"TermUnknown", {"TERM=vindle-no-such-terminal"}, {10, 20}, {}, wideOutput(80)},
-    {"TermUnknownWithColumnsVariable", {"TERM=vindle-no-such-terminal", "COLUMNS=30"}, {10, 20}, {}, wideOutput(80)},
+    // No description at all: COLUMNS, then the window, and 80 columns
+    // without either.
+    {"TermUnset", {}, {10, 20}, {}, wideOutput(20)},
+    {"TermUnknown", {"TERM=vindle-no-such-terminal"}, {10, 20}, {}, wideOutput(20)},
+    {"TermUnknownWithColumnsVariable", {"TERM=vindle-no-such-terminal", "COLUMNS=30"}, {10, 20}, {}, wideOutput(30)},
+    {"TermUnknownWithoutAWindowSize", {"TERM=vindle-no-such-terminal"}, {0, 0}, {}, wideOutput(80)},
     // --long: never cut.
     {"LongOnANarrowTerminal", {"TERM=vindle-am-xenl"}, {10, 20}, {"-l"}, wideOutput(1000)},
     {"LongWithoutDescription", {}, {10, 20}, {"--long"}, wideOutput(1000)},
@@ -158,6 +161,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalWidth, testing::ValuesIn(widthCases),
                          [](const testing::TestParamInfo<WidthCase>& test) {
                              return std::string(test.param.name);
                          });
+
+// Where no child process can be had to ask terminfo (here another user
+// under RLIMIT_NPROC 0), the window's size still gives the width.
+TEST(TerminalWithoutAChild, TakesTheWindowsWidth) {
+    if (geteuid() != 0) GTEST_SKIP() << "running vindle as another user needs root";
+    const ProgramResult result =
+        runProgram(vindlePath(), {"-A", "--pid=" + std::to_string(fixtures().wide.topPid())},
+                   {.environment = {"TERMINFO=" + fixtures().terminfo.path(), "TERM=vindle-am-xenl",
+                                    "LC_ALL=C"},
+                    .replaceEnvironment = true,
+                    .output = StandardOutput::terminal,
+                    .terminalSize = {10, 20},
+                    .user = 65534,
+                    .limits = {{.resource = RLIMIT_NPROC, .value = 0}}});
+    EXPECT_EQ(result.setupError, "");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, wideOutput(20));
+}
 
 const std::string asciiDrawing = "vtdraw-+-a\n       `-b---c\n";
 const std::string unicodeDrawing = "vtdraw─┬─a\n       └─b───c\n";
