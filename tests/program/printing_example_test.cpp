@@ -1,7 +1,6 @@
 // The whole program on a small example tree that the suite spawns once:
 // each option that changes what a line shows or how lines are drawn,
 // printed byte for byte.
-// ctest: one-process
 #include "support/program/printing_example.h"
 
 #include <gtest/gtest.h>
