@@ -15,7 +15,7 @@
 #include "support/escapes.h"
 #include "support/folding_examples.h"
 #include "support/lines.h"
-#include "support/program/printing_example.h"
+#include "support/printing_examples.h"
 #include "support/program/process_tree.h"
 #include "support/program/run_program.h"
 
