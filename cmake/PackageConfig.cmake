@@ -5,6 +5,10 @@ if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 
+# Compressed as dpkg-deb compresses, and stripped as dh_strip strips.
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_PRE_BUILD_SCRIPTS ${CPACK_VINDLE_SOURCE_DIR}/cmake/PackageStrip.cmake)
+
 # The binary package's stanza of debian/control: "Description:" with the
 # summary, then the description's lines, each starting with one space.
 file(READ ${CPACK_VINDLE_SOURCE_DIR}/debian/control control)
@@ -30,7 +34,7 @@ find_program(VINDLE_FILE file)
 if(VINDLE_DPKG_SHLIBDEPS AND VINDLE_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_VINDLE_SHLIBS_LOCAL ${CPACK_VINDLE_SOURCE_DIR}/debian/shlibs.local)
-  set(CPACK_PRE_BUILD_SCRIPTS ${CPACK_VINDLE_SOURCE_DIR}/cmake/PackageShlibs.cmake)
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CPACK_VINDLE_SOURCE_DIR}/cmake/PackageShlibs.cmake)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6, libstdc++6, libgcc-s1, libbsd0, libncursesw6, libtinfo6")
