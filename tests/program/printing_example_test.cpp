@@ -26,12 +26,6 @@ std::string withPid(const std::string& name, pid_t pid) {
     return name + "(" + std::to_string(pid) + ")";
 }
 
-std::string joinLines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
 // The children of init as blocks of lines, joined the way the printer
 // joins the children of a node with a four-letter label.
 std::string underInit(const std::vector<std::vector<std::string>>& blocks) {
