@@ -12,7 +12,7 @@
 #include "cli/usage.h"
 #include "platform/getopt_reset.h"
 #include "platform/own_pid.h"
-#include "process/visible_text.h"
+#include "text/visible_text.h"
 
 namespace {
 

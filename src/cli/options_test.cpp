@@ -12,8 +12,8 @@
 
 #include "cli/version.h"
 #include "platform/own_pid.h"
-#include "platform/program_name.h"
 #include "support/help_text.h"
+#include "support/system/program_name.h"
 #include "support/unit/exit_output.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "cli/usage.h"
 #include "cli/version.h"
-#include "platform/program_name.h"
+#include "support/system/program_name.h"
 #include "support/unit/exit_output.h"
 
 namespace {

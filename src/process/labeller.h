@@ -11,7 +11,7 @@
 #include "process/label_options.h"
 #include "process/process_node.h"
 #include "process/root_choice.h"
-#include "process/user_names.h"
+#include "users/user_database.h"
 
 // Makes the labels of one run and keeps what they need: the options that
 // shape them, the source that argument vectors are read from, the last

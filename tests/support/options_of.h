@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/run_options.h"
-#include "platform/memory_records.h"
 #include "process/process_table.h"
+#include "support/memory_records.h"
 
 // The words of a command line after the program's name, such as {"-p"} or
 // {"-n", "--pid=1"}. They must parse: a word that does not ends the test.

@@ -1,4 +1,4 @@
-#include "process/encoded_name.h"
+#include "text/encoded_name.h"
 
 #include <cstring>
 #include <utility>
