@@ -2,7 +2,6 @@
 // memory, a small stack. A run prints the whole tree, or ends with a message
 // and status 1; never a tree with processes missing and status 0, never a
 // signal.
-// ctest: slow one-process cost=30
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>

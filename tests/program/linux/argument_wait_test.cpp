@@ -3,7 +3,6 @@
 // answers, and a writer queues behind it. vindle gives the read up, shows
 // the process without its arguments, marked, and ends while the lock is
 // still held.
-// needs: FUSE, and /proc/PID/cmdline read under the process's map lock
 #include <gtest/gtest.h>
 
 #include <filesystem>
