@@ -204,8 +204,8 @@ std::uint32_t Compactor::chainId(const ProcessTable& table, ProcessNode& node, L
 }
 
 std::uint32_t Compactor::idOf(ProcessNode& node, std::uint32_t below, Labeller& labeller) {
-    const std::string_view label = labeller.label(node);
-    std::uint64_t hash = std::hash<std::string_view>()(label) ^ (below * 0x9e3779b97f4a7c15ULL);
+    const LabelKey label = labeller.label(node);
+    std::uint64_t hash = hashOf(label) ^ (below * 0x9e3779b97f4a7c15ULL);
     hash ^= hash >> 32;
     hash *= 0xd6e8feb86659fd93ULL;
     hash ^= hash >> 32;

@@ -13,6 +13,7 @@
 #include "process/child_index.h"
 #include "process/encoded_name.h"
 #include "process/fold_state.h"
+#include "process/label_key.h"
 
 class ProcessNode;
 
@@ -67,9 +68,10 @@ class ProcessNode {
 
     // The raw name until Labeller::name encodes it.
     EncodedName nameCache;
-    // Only a decorated label is kept apart from the name, and most are not:
-    // a pointer costs an undecorated node 8 bytes instead of a string's 32.
-    std::unique_ptr<std::string> labelCache;
+    // The label, kept once compaction has asked for it; only a decorated
+    // label is kept apart from the name, and most are not: a pointer costs
+    // an undecorated node 8 bytes.
+    std::unique_ptr<KeptLabel> labelCache;
     ProcessNode* parent = nullptr;
     ChildrenByName childrenByName;
     const pid_t pid;

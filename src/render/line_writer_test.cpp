@@ -181,8 +181,10 @@ const LineCase lineCases[] = {
       piece(3, "2*["), piece(2, "ef", SegmentMode::Bold)},
      12, false,
      "\x1b(0\x0fqwq\x1b(B\x0f\x1b[1mab\x1b[22m\x1b[1mcd\x1b[22m2*[\x1b[1mef\x1b[22m\n"},
-    {"CutDrawingKeepsItsEscapes", 6, {piece(4, "init"), piece(3, "qwq", SegmentMode::Drawing)}, 6, true,
-     "init\x1b(0\x0fq+\x1b(B\x0f\n"},
+    // The cut mark stands after the alternate-character run, where "+" is no
+    // glyph of the drawing set.
+    {"CutDrawingEndsItsRunBeforeTheMark", 6, {piece(4, "init"), piece(3, "qwq", SegmentMode::Drawing)}, 6, true,
+     "init\x1b(0\x0fq\x1b(B\x0f+\n"},
     {"EmptyLine", 20, {}, 0, false, "\n"},
     // Automatic margins without xenl: a line that reaches the last column has
     // already moved the cursor to the next line.
@@ -279,7 +281,7 @@ TEST(LineComposerState, RecutKeepsWidthAndModeOfTheLastPiece) {
     writer.write(2, SegmentMode::Plain, "vi");
     EXPECT_EQ(writer.usedColumns(), 10u);
     writer.endLine();
-    EXPECT_EQ(memory.text(), "......\x1b(0\x0f  m+\x1b(B\x0f\n");
+    EXPECT_EQ(memory.text(), "......\x1b(0\x0f  m\x1b(B\x0f+\n");
 }
 
 TEST(LineComposerState, EachLineStartsFresh) {

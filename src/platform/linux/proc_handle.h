@@ -18,10 +18,9 @@ struct SourceHandle {
     // processes; 0: one per CPU the process may use (see record_reader.h).
     unsigned threads = 0;
     std::size_t threadedFrom = defaultThreadedFrom;
-    // The last argument vector read, and the text it points into (which
-    // only grows: see readArgumentText).
+    // The text of the last argument vector read, which the vector views
+    // (the buffer only grows: see readArgumentText).
     std::vector<char> argumentText;
-    std::vector<char*> argumentVector;
 };
 
 // Opens the table on `directory`, which is read the way /proc is, as it is:
