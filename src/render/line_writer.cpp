@@ -263,7 +263,10 @@ void LineWriter::beginLabel(bool highlight, std::optional<std::uint64_t> group) 
         if (!first || arguments) {
             // A line of its own: the levels above the parent, then the
             // parent's, which joins this node to the parent's column.
-            if (indentationWidth != 0) write(indentationWidth, drawing, indentation);
+            if (indentationWidth != 0) {
+                showIndentation();
+                write(indentationWidth, drawing, indentation);
+            }
             piece.assign(shownColumns(parentLevel.prefixWidth), ' ');
             piece += last ? inLevelColumn.corner : inLevelColumn.tee;
             piece += horizontalText;
@@ -325,22 +328,34 @@ void LineWriter::endLabel() {
 void LineWriter::pushLevel(std::uint64_t prefixWidth) {
     Branch level;
     level.prefixWidth = prefixWidth;
-    level.indentationBytes = indentation.size();
     level.indentationWidth = indentationWidth;
     if (!branches.empty()) {
-        // The parent's level stops being the top one. Its "last" is settled
-        // for as long as this level stands: only the top level's changes.
-        const Branch& below = branches.back();
-        indentation.append(shownColumns(below.prefixWidth), ' ');
-        indentation += below.last ? inLevelColumn.blank : inLevelColumn.vertical;
-        indentation.append(horizontalWidth, ' ');
-        indentationWidth += below.prefixWidth + levelWidth + horizontalWidth;
+        // The parent's level stops being the top one and joins the
+        // indentation; its text is made once a line shows it.
+        indentationWidth += branches.back().prefixWidth + levelWidth + horizontalWidth;
     }
     branches.push_back(level);
 }
+
+void LineWriter::showIndentation() {
+    // Every level below the top one has its piece: its prefix and either the
+    // vertical line (more children to come) or a blank, then a space. Its
+    // "last" is settled for as long as a level stands above it.
+    for (; shownLevels + 1 < branches.size(); ++shownLevels) {
+        Branch& level = branches[shownLevels];
+        level.indentationBytes = indentation.size();
+        indentation.append(shownColumns(level.prefixWidth), ' ');
+        indentation += level.last ? inLevelColumn.blank : inLevelColumn.vertical;
+        indentation.append(horizontalWidth, ' ');
+    }
+}
+
 void LineWriter::leaveNode() {
-    const Branch& level = branches.back();
-    indentation.resize(level.indentationBytes);
-    indentationWidth = level.indentationWidth;
+    indentationWidth = branches.back().indentationWidth;
     branches.pop_back();
+    // The level below the new top one no longer stands in the indentation.
+    if (!branches.empty() && shownLevels + 1 > branches.size()) {
+        shownLevels = branches.size() - 1;
+        indentation.resize(branches[shownLevels].indentationBytes);
+    }
 }

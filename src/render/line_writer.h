@@ -113,7 +113,7 @@ class LineWriter {
         std::uint64_t prefixWidth = 0;
         bool last = false;  // its last printed child has been written
         // Where this level's piece of the path's indentation begins, in bytes
-        // and in columns (see indentation).
+        // (once the piece is shown) and in columns (see indentation).
         std::size_t indentationBytes = 0;
         std::uint64_t indentationWidth = 0;
     };
@@ -174,6 +174,9 @@ class LineWriter {
     // parent's, joins the indentation.
     void pushLevel(std::uint64_t prefixWidth);
 
+    // Makes the text of the indentation for a line below the top level.
+    void showIndentation();
+
     // Fixed for the run.
     std::FILE* stream;
     DrawingSet drawingSet;
@@ -219,9 +222,12 @@ class LineWriter {
 
     // The indentation that every line starting below the top level begins
     // with: for every level but the top one, its prefix and either the
-    // vertical line (more children to come) or a space, then a space. It
-    // grows and shrinks with the path, so that a line costs its own length.
+    // vertical line (more children to come) or a space, then a space. Its
+    // width grows and shrinks with the path; its text is made up to the
+    // levels that a line has shown (shownLevels), so that a line costs its
+    // own length and no indentation is made that no line shows.
     std::string indentation;
+    std::size_t shownLevels = 0;
     std::uint64_t indentationWidth = 0;
 
     std::string piece;                    // a piece being composed, reused
