@@ -272,4 +272,40 @@ TEST(ArgumentsTest, ACutVectorIsMarkedWhereItEnds) {
     }
 }
 
+// A title longer than a label keeps is compared by its digest, equal for
+// equal raw bytes, and read again to be written, encoded only as far as the
+// line takes it.
+TEST(LabelTest, ATitleTooLongToKeepIsComparedByItsDigest) {
+    const std::string title(Labeller::keptTitleBytes + 1000, '\x01');
+    std::string other = title;
+    other.back() = '\x02';
+    MemoryRecords proc;
+    proc.add({.pid = 1, .ppid = 0, .name = "init", .arguments = {"init"}});
+    for (const pid_t pid : {10, 11})
+        proc.add({.pid = pid, .ppid = 1, .name = "w", .uid = daemonUid, .arguments = {title}});
+    proc.add({.pid = 12, .ppid = 1, .name = "w", .uid = daemonUid, .arguments = {other}});
+    ProcessTable table = tableOf(proc);
+    Labeller labeller({.titles = true, .userChanges = true}, proc.arguments(), Roots{});
+    const LabelKey first = labeller.label(*table.find(10));
+    ASSERT_TRUE(first.title);
+    const std::string decoration = "(" + userLabel(daemonUid) + ")";
+    EXPECT_EQ(first.text, decoration);
+    EXPECT_EQ(labeller.label(*table.find(11)), first);
+    EXPECT_NE(labeller.label(*table.find(12)), first);
+    EXPECT_NE(hashOf(labeller.label(*table.find(12))), hashOf(first));
+
+    std::string written;
+    labeller.writeLabel(*table.find(10), [&written](std::string_view piece) {
+        written.append(piece);
+        return true;
+    });
+    EXPECT_EQ(written, visEncode(title) + decoration);
+    std::size_t taken = 0;
+    EXPECT_FALSE(labeller.writeLabel(*table.find(12), [&taken](std::string_view piece) {
+        taken += piece.size();
+        return false;
+    }));
+    EXPECT_LE(taken, encodedPieceBytes);
+}
+
 }  // namespace
