@@ -74,10 +74,11 @@ package-debian: deps
 test: test-plain test-sanitized test-tsan test-fuzz test-freebsd
 
 # ctest shows nothing of a skipped test; scripts/skip-reasons then says why
-# each was skipped, from ctest's log.
+# each was skipped, from ctest's log, also when a test failed; the stage
+# then fails with ctest's status.
 test-plain: build
-	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 --parallel $(CTEST_JOBS)
-	./scripts/skip-reasons $(BUILD)
+	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 --parallel $(CTEST_JOBS); \
+		status=$$?; ./scripts/skip-reasons $(BUILD); exit $$status
 
 # Both sanitizer stages build with clang, which compiles the sanitized test
 # files in 0.6 of GCC's time (docs/development.md); the plain stage keeps
@@ -97,8 +98,8 @@ test-sanitized: deps
 		-DVINDLE_UNIT_TEST_SHARDS=$(UNIT_TEST_SHARDS) -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD)
-	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure --timeout 300 --parallel $(CTEST_JOBS)
-	./scripts/skip-reasons $(ASAN_BUILD)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure --timeout 300 \
+		--parallel $(CTEST_JOBS); status=$$?; ./scripts/skip-reasons $(ASAN_BUILD); exit $$status
 
 # Only the unit test binary: it holds every test of the layer that starts
 # threads, and builds in a fraction of the whole tree's time. The *SlowTest

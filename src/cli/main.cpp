@@ -1,10 +1,10 @@
 // vindle: prints the machine's processes as a forest of trees.
 //
-// A run is one pass of steps in a fixed order: parse the command line, open
-// the kernel's process table and take its snapshot, link the forest (every
-// child's name is encoded here, in the locale the program starts in), mark
-// the highlight, set up the output (which may switch the locale), choose the
-// roots, fold, print. docs/architecture.md draws it.
+// A run is one pass of steps in a fixed order: parse the command line, set
+// up the output (which may switch the locale, so it comes before any name
+// is encoded), open the kernel's process table and take its snapshot, link
+// the forest (every child's name is encoded here), mark the highlight,
+// choose the roots, fold, print. docs/architecture.md draws it.
 #include <err.h>
 
 #include <cstdio>
@@ -41,16 +41,15 @@ int main(int argc, char** argv) {
     // threads catch their own and report it through the snapshot.
     try {
         const RunOptions options = runOptionsOf(parseOptions(argc, argv), lookUpUser);
+        // May switch the locale: it comes first, so that every name, title,
+        // argument and user name is encoded in the locale the output uses.
+        std::FILE* const output = stdout;
+        const OutputStyle style = setUpOutput(options.output, output);
         // The table keeps the records it reads; the source stays open for
         // the argument vectors that labels and lines read.
         const ProcessSource source = openProcessSource();
         ProcessTable table = makeTable(
             [&](const RecordNeeds& needs) { return readProcesses(*source, needs); }, options.table);
-        // May switch the locale: the children's names, encoded while linking,
-        // stay in the POSIX locale; roots, titles, arguments and user names
-        // are encoded in the locale this leaves.
-        std::FILE* const output = stdout;
-        const OutputStyle style = setUpOutput(options.output, output);
         LineWriter writer(style, options.output, output);
         printForest(table, writer, *source, options);
     } catch (const std::bad_alloc&) {

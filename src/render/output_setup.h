@@ -27,7 +27,6 @@ struct OutputStyle {
 
 // Asks whether `stream`, the one the lines will be written to, is a
 // terminal, chooses the drawing set and queries that terminal's width. Choosing the Unicode set, or
-// trying to, switches the character-type locale to the environment's for the rest of the run: text
-// encoded before this step is encoded in the POSIX locale, text encoded after it in the
-// environment's.
+// trying to, switches the character-type locale to the environment's for the rest of the run, so
+// the run takes this step before it encodes any text.
 OutputStyle setUpOutput(const OutputOptions& options, std::FILE* stream);

@@ -232,7 +232,7 @@ TEST_F(HostileNamesTest, AWholeTableWithThemIsClean) {
         ProgramResult piped =
             runVindle({"-a", "-t", "-U"},
                       {.environment = environment, .replaceEnvironment = true, .privateProc = ""});
-        ASSERT_EQ(piped.status, 0) << piped.err;
+        ASSERT_EQ(piped.status, 0) << diagnosis(piped);
         EXPECT_EQ(inspect(piped.out, std::string(locale) == "C.UTF-8", 0).fault, "");
         EXPECT_EQ(lineCount(piped.out), own.pids().size() + 1);  // every process, and vindle
         ProgramResult terminal =
@@ -241,7 +241,7 @@ TEST_F(HostileNamesTest, AWholeTableWithThemIsClean) {
                                      .output = StandardOutput::terminal,
                                      .terminalSize = {40, 80},
                                      .privateProc = ""});
-        ASSERT_EQ(terminal.status, 0) << terminal.err;
+        ASSERT_EQ(terminal.status, 0) << diagnosis(terminal);
         EXPECT_EQ(inspect(terminal.out, std::string(locale) == "C.UTF-8", 80).fault, "");
     }
 }

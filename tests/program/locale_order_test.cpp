@@ -1,38 +1,84 @@
-// When names are encoded: those of linked processes before the output
-// set-up switches the locale, titles after it.
+// One name reads one way: every name, whether its process has a parent or
+// is a root, and every title, is encoded in the locale the output uses.
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <signal.h>
-#include <unistd.h>
+#include <locale.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/escapes.h"
-#include "support/folding_examples.h"
-#include "support/lines.h"
 #include "support/program/process_tree.h"
+#include "support/program/pty.h"
 #include "support/program/run_program.h"
 
 namespace {
 
-TEST(LocaleOrderTest, NamesOfLinkedProcessesAreEncodedBeforeTheLocaleChanges) {
-    // A UTF-8 name: encoded while linking, in the locale the program starts
-    // in, it is escaped; as a title, encoded after -U took the environment's
-    // UTF-8 locale, it stays as it is.
-    const std::string cafe = "caf\xc3\xa9";
-    ProcessTree tree(
-        ProcessPlan{.process = {.name = "init"}, .children = {{.process = {.name = cafe}}}});
-    const std::string top = pidOption(tree.topPid());
-    EXPECT_EQ(runVindleInLocale({"-U", top}, "C.UTF-8").out, "init\u2500\u2500\u2500cafM-CM-)\n");
-    EXPECT_EQ(runVindleInLocale({"-U", "-t", top}, "C.UTF-8").out,
-              "init\u2500\u2500\u2500" + cafe + "\n");
-    // Without the probe the locale never changes: the title is escaped too.
-    EXPECT_EQ(runVindleInLocale({"-t", top}, "C.UTF-8").out, "init---cafM-CM-)\n");
+// Whether `name` can be set as the character-type locale.
+bool localeInstalled(const std::string& name) {
+    const locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), locale_t{});
+    if (locale == locale_t{}) return false;
+    freelocale(locale);
+    return true;
+}
+
+struct LocaleOrderCase {
+    const char* what;
+    std::string locale;
+    std::string name;  // the raw command name of the top and of its child
+    bool terminal;
+    std::vector<std::string> options;
+    std::string shown;   // how the name reads, in both places
+    std::string joiner;  // the drawing between the two, escapes removed
+};
+
+// The same name at the top (a root of the selection) and below it (linked
+// to a parent while the table is made) must read the same. On a pipe without
+// -U, and in the C locale, the locale never changes: both are encoded as in
+// the POSIX locale, as they always were.
+TEST(LocaleOrderTest, ANameReadsTheSameAtTheTopAndBelowIt) {
+    const std::string ete = "\xc3\xa9t\xc3\xa9";            // été in UTF-8
+    const std::string privet = "\xf0\xd2\xc9\xd7\xc5\xd4";  // Привет in KOI8-R
+    const std::string eteEncoded = "M-CM-)tM-CM-)";
+    const std::vector<LocaleOrderCase> cases{
+        {"UTF-8 terminal", "C.UTF-8", ete, true, {}, ete, "\u2500\u2500\u2500"},
+        {"UTF-8 pipe with -U", "C.UTF-8", ete, false, {"-U"}, ete, "\u2500\u2500\u2500"},
+        {"KOI8-R terminal", "ru_RU.KOI8-R", privet, true, {}, privet, "qqq"},
+        {"UTF-8 pipe", "C.UTF-8", ete, false, {}, eteEncoded, "---"},
+        {"UTF-8 pipe with -A", "C.UTF-8", ete, false, {"-A"}, eteEncoded, "---"},
+        {"C terminal", "C", ete, true, {}, eteEncoded, "qqq"},
+        {"C pipe with -U", "C", ete, false, {"-U"}, eteEncoded, "qqq"},
+    };
+    // One tree of each name, made once.
+    const ProcessTree eteTree(
+        ProcessPlan{.process = {.name = ete}, .children = {{.process = {.name = ete}}}});
+    const ProcessTree privetTree(
+        ProcessPlan{.process = {.name = privet}, .children = {{.process = {.name = privet}}}});
+    for (const LocaleOrderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!localeInstalled(c.locale)) {
+            std::printf("skipped %s: the locale %s is not installed\n", c.what, c.locale.c_str());
+            continue;
+        }
+        const ProcessTree& tree = c.name == ete ? eteTree : privetTree;
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(pidOption(tree.topPid()));
+        const std::vector<std::string> environment{"PATH=/usr/bin:/bin", "TERM=xterm",
+                                                   "LC_ALL=" + c.locale};
+        const ProgramResult result =
+            c.terminal
+                ? runOnTerminal(vindlePath(), arguments, {24, 80}, environment)
+                : runVindle(arguments, {.environment = environment, .replaceEnvironment = true});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(withoutOwnEscapes(result.out), c.shown + c.joiner + c.shown + "\n");
+        // A title is encoded in the same locale as the names.
+        arguments.insert(arguments.begin(), "-t");
+        const ProgramResult titles =
+            c.terminal
+                ? runOnTerminal(vindlePath(), arguments, {24, 80}, environment)
+                : runVindle(arguments, {.environment = environment, .replaceEnvironment = true});
+        ASSERT_EQ(titles.status, 0) << titles.err;
+        EXPECT_EQ(withoutOwnEscapes(titles.out), c.shown + c.joiner + c.shown + "\n");
+    }
 }
 
 }  // namespace

@@ -265,3 +265,28 @@ TEST(ManualPageTest, SeeAlsoNamesTheVisPageOfThisSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the page says of FreeBSD names no page of another system: the
+// section of strvis's page differs between the systems, so the FreeBSD list
+// names no page of it at all.
+TEST(ManualPageTest, TheFreeBsdListNamesNoLinuxPage) {
+    std::string page;  // words apart by one blank, wherever the lines break
+    for (const char c : renderedPage()) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank)
+            page += c;
+        else if (!page.empty() && page.back() != ' ')
+            page += ' ';
+    }
+    const std::size_t start = page.find("differs from Linux:");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = page.find("Command names, titles", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string list = page.substr(start, end - start);
+    EXPECT_EQ(list.find("3bsd"), std::string::npos) << list;
+    EXPECT_NE(list.find("strvis"), std::string::npos) << list;
+}
+
+}  // namespace

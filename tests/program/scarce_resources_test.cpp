@@ -168,17 +168,17 @@ TEST_F(ScarceResourcesTest, ASmallStackIsEnough) {
     // size too.
     const std::vector<ResourceLimit> smallStack{{.resource = RLIMIT_STACK, .value = 24 * 1024}};
     const ProgramResult unlimited = vindle({ownPid}, {}, true);
-    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    ASSERT_EQ(unlimited.status, 0) << diagnosis(unlimited);
     ASSERT_TRUE(showsEveryLeaf(unlimited.out));
     for (int run = 0; run < 10; ++run) {
         SCOPED_TRACE(run);
         const ProgramResult selected = vindle({ownPid}, smallStack, true);
-        EXPECT_EQ(selected.status, 0) << selected.err;
+        EXPECT_EQ(selected.status, 0) << diagnosis(selected);
         EXPECT_EQ(selected.out, unlimited.out);
         for (const std::vector<std::string>& options :
              std::vector<std::vector<std::string>>{{}, {"-a", "-t", "-u", "-n"}}) {
             const ProgramResult table = vindle(options, smallStack, true);
-            EXPECT_EQ(table.status, 0) << testing::PrintToString(options) << table.err;
+            EXPECT_EQ(table.status, 0) << testing::PrintToString(options) << diagnosis(table);
             EXPECT_TRUE(showsEveryLeaf(table.out));
         }
     }

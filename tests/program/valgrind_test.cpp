@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/program/process_tree.h"
 #include "support/program/run_program.h"
 #include "support/program/sanitizer_build.h"
+#include "support/system/pid_namespace.h"
 
 namespace {
 
@@ -24,6 +26,15 @@ TEST(ValgrindTest, FullRunsHaveNoErrorAndLoseNothing) {
         GTEST_SKIP() << "this build carries a sanitizer, which cannot run under valgrind";
     const std::string valgrind = valgrindPath();
     if (valgrind.empty()) GTEST_SKIP() << "valgrind is not installed";
+    ChildPidNamespace space;
+    if (!space.unavailable().empty()) GTEST_SKIP() << space.unavailable();
+    // Arguments, a title and a change of user, so that every reader runs.
+    ProcessPlan top = ProcessTree::parse("valgrind-top(worker*3 shell(editor) daemon)");
+    top.at("valgrind-top/shell").process.arguments = {"-sh", "--login", "a longer argument"};
+    top.at("valgrind-top/daemon").process.arguments = {"daemon", "--foreground", "--config=x"};
+    top.at("valgrind-top/daemon").title = "daemon: accepting";
+    top.at("valgrind-top/shell/editor").uid = 65534;
+    const ProcessTree own(top);
     const std::vector<std::vector<std::string>> optionSets{{"-a", "-t", "-u"},
                                                            {"-t", "-n", "-p", "-H1", "-U"}};
     for (const std::vector<std::string>& options : optionSets) {
@@ -32,13 +43,13 @@ TEST(ValgrindTest, FullRunsHaveNoErrorAndLoseNothing) {
                                            "--errors-for-leak-kinds=definite,indirect,possible",
                                            vindlePath()};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        ProgramOptions limit;
-        limit.timeoutSeconds = 300;
-        ProgramResult result = runProgram(valgrind, arguments, limit);
+        ProgramResult result =
+            runProgram(valgrind, arguments, {.timeoutSeconds = 300, .privateProc = ""});
         SCOPED_TRACE(testing::PrintToString(options));
-        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.status, 0) << diagnosis(result);
         EXPECT_NE(result.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << result.err;
-        EXPECT_NE(result.out, "");
+        EXPECT_NE(result.out.find("valgrind-top"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("editor"), std::string::npos) << result.out;
     }
 }
 

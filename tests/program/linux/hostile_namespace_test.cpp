@@ -26,8 +26,16 @@ std::string namespacesUnavailable() {
     if (access("/usr/bin/unshare", X_OK) != 0) return "unshare (util-linux) is not installed";
     ProgramResult probe =
         runProgram("/usr/bin/unshare", {"--mount", "--pid", "--fork", "/bin/true"});
-    if (probe.status != 0) return "namespaces are not permitted here: " + probe.err;
-    return "";
+    if (probe.status == 0) return "";
+    // unshare makes every mount of a new mount namespace private from /
+    // down, which only a mount point allows: in a chroot whose root is a
+    // plain directory it cannot, and the user database bound over
+    // /etc/passwd could then show outside the namespace.
+    if (probe.err.find("cannot change root filesystem propagation") != std::string::npos)
+        return "/ is not a mount point here (a chroot?), so the mounts of a namespace cannot be "
+               "made private: " +
+               probe.err;
+    return "namespaces are not permitted here: " + probe.err;
 }
 
 class HostileNamespaceTest : public testing::Test {

@@ -138,6 +138,19 @@ pid_t childRunning(pid_t parent, const std::string& comm) {
     return 0;
 }
 
+// Why unshare could not make a namespace, from what it said.
+std::string namespaceFailure(const std::string& said) {
+    // unshare makes every mount of a new mount namespace private from /
+    // down, which only a mount point allows: in a chroot whose root is a
+    // plain directory it cannot, and what the tests mount (on /etc, over
+    // /proc) could then show outside the namespace.
+    if (said.find("cannot change root filesystem propagation") != std::string::npos)
+        return "/ is not a mount point here (a chroot?), so the mounts of a namespace cannot be "
+               "made private: " +
+               said;
+    return "creating pid and mount namespaces is not permitted here: " + said;
+}
+
 class NamespaceTest : public testing::Test {
   protected:
     // A copy of vindle that an unprivileged user may run whatever the
@@ -170,8 +183,7 @@ class NamespaceTest : public testing::Test {
         std::vector<std::string> probe = newNamespace();
         probe.push_back("/bin/true");
         ProgramResult result = runProgram(unshareTool, probe);
-        if (result.status != 0)
-            return "creating pid and mount namespaces is not permitted here: " + result.err;
+        if (result.status != 0) return namespaceFailure(result.err);
         return "";
     }
 

@@ -1,6 +1,6 @@
 // vindle on a /proc whose entries it may not read: a fixture directory with
-// entries closed to the user it runs as, and the real /proc mounted with
-// hidepid.
+// entries closed to the user it runs as, and a /proc of the test's own
+// mounted with hidepid.
 // needs: the /proc reader on a fixture directory, and /proc mounted with hidepid
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,9 @@
 #include "support/memory_stream.h"
 #include "support/options_of.h"
 #include "support/proc_fixture.h"
+#include "support/program/process_tree.h"
 #include "support/program/run_program.h"
+#include "support/system/pid_namespace.h"
 
 namespace {
 
@@ -77,33 +79,51 @@ TEST(UnreadableProcTest, TheSnapshotSkipsEntriesItMayNotRead) {
     EXPECT_EQ(status, 0);
 }
 
-// Runs vindle as nobody, optionally on a /proc of its own mounted with
-// hidepid=1, where other users' entries are listed but cannot be read.
-ProgramResult runAsNobody(const std::vector<std::string>& arguments, bool restrictiveProc) {
-    ProgramOptions options{.user = nobodyUid};
-    if (restrictiveProc) options.privateProc = "hidepid=1";
-    return runVindle(arguments, options);
+// Runs vindle as nobody on a /proc of its own, mounted with `procOptions`:
+// with "hidepid=1" other users' entries are listed but cannot be read.
+ProgramResult runAsNobody(const std::vector<std::string>& arguments, const char* procOptions) {
+    return runVindle(arguments, {.user = nobodyUid, .privateProc = procOptions});
 }
 
+// The table is the test's own: a tree of root's with one process of
+// nobody's in it, alone in a pid namespace with its /proc, so that what the
+// runs read does not depend on what else the machine runs.
 TEST(UnreadableProcTest, TheProgramCopesWithEntriesItMayNotRead) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to take on another user";
-    ProgramResult plain = runAsNobody({"-a", "-t", "-u", "-p"}, false);
-    ASSERT_EQ(plain.setupError, "");
-    EXPECT_EQ(plain.status, 0) << plain.err;
+    ChildPidNamespace space;
+    if (!space.unavailable().empty()) GTEST_SKIP() << space.unavailable();
+    ProcessPlan top = ProcessTree::parse("unreadable(roots(nobodys) other)");
+    top.at("unreadable/roots/nobodys").uid = nobodyUid;
+    top.at("unreadable/roots/nobodys").process.arguments = {"nobodys", "own", "words"};
+    const ProcessTree own(top);
+    const std::vector<std::string> arguments{"-a", "-t", "-u", "-p"};
+    ProgramResult plain = runAsNobody(arguments, "");
+    ASSERT_EQ(plain.status, 0) << diagnosis(plain);
     EXPECT_EQ(plain.err, "");
-    EXPECT_FALSE(plain.out.empty());
+    // Every process can be read: the tree whole, and vindle beside it.
+    const auto pidOf = [&](const char* path) { return std::to_string(own.pid(path)); };
+    const std::string nobodysLine =
+        "nobodys," + pidOf("unreadable/roots/nobodys") + ",nobody own words";
+    const std::string vindleEnd = ",nobody -a -t -u -p";
+    const std::vector<std::string> plainLines = linesOf(plain.out);
+    ASSERT_EQ(plainLines.size(), 5u) << plain.out;
+    EXPECT_EQ(std::vector<std::string>(plainLines.begin(), plainLines.begin() + 4),
+              (std::vector<std::string>{
+                  "unreadable," + pidOf("unreadable"), "  |-other," + pidOf("unreadable/other"),
+                  "  `-roots," + pidOf("unreadable/roots"), "      `-" + nobodysLine}))
+        << plain.out;
+    EXPECT_EQ(plainLines[4].rfind(vindlePath() + ",", 0), 0u) << plain.out;
+    EXPECT_TRUE(plainLines[4].ends_with(vindleEnd)) << plain.out;
 
-    ProgramResult hidden = runAsNobody({"-a", "-t", "-u", "-p"}, true);
-    if (!hidden.setupError.empty()) GTEST_SKIP() << "cannot set up " << hidden.setupError;
-    EXPECT_EQ(hidden.status, 0) << hidden.err;
+    ProgramResult hidden = runAsNobody(arguments, "hidepid=1");
+    ASSERT_EQ(hidden.status, 0) << diagnosis(hidden);
     EXPECT_EQ(hidden.err, "");
-    // Only nobody's own processes can be read: vindle itself among them, a
-    // root since its parent cannot be read, with its user shown.
-    bool foundItself = false;
-    for (const std::string& line : linesOf(hidden.out))
-        foundItself = foundItself || (line.rfind(vindlePath() + ",", 0) == 0 &&
-                                      line.find(",nobody") != std::string::npos);
-    EXPECT_TRUE(foundItself) << hidden.out;
+    // Only nobody's own processes can be read: each a root since its parent
+    // cannot be read, with its user shown; nothing of root's.
+    const std::vector<std::string> hiddenLines = linesOf(hidden.out);
+    ASSERT_EQ(hiddenLines.size(), 2u) << hidden.out;
+    EXPECT_EQ(hiddenLines[0], nobodysLine) << hidden.out;
+    EXPECT_EQ(hiddenLines[1].rfind(vindlePath() + ",", 0), 0u) << hidden.out;
+    EXPECT_TRUE(hiddenLines[1].ends_with(vindleEnd)) << hidden.out;
 }
 
 }  // namespace

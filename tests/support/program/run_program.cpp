@@ -71,8 +71,10 @@ struct Descriptors {
 // In the child, between fork and exec: only calls that are safe there.
 [[noreturn]] void becomeProgram(const ProgramOptions& options, const Descriptors& fds,
                                 const char* program, char** argv, char** environment) {
-    if (options.privateProc && !enterPrivateProc(options.privateProc->c_str()))
-        failSetup(fds.report, "a /proc of its own", procFailed);
+    if (options.privateProc) {
+        if (const char* failed = enterPrivateProc(options.privateProc->c_str()))
+            failSetup(fds.report, failed, procFailed);
+    }
     if (options.output == StandardOutput::terminal) {
         setsid();
         ioctl(fds.output, TIOCSCTTY, 0);
@@ -247,6 +249,10 @@ ProgramResult runVindleInLocale(const std::vector<std::string>& arguments,
     options.replaceEnvironment = true;
     options.environment = {"PATH=/usr/bin:/bin", "LC_ALL=" + locale};
     return runVindle(arguments, options);
+}
+
+std::string diagnosis(const ProgramResult& result) {
+    return result.setupError.empty() ? result.err : "not started: " + result.setupError;
 }
 
 std::string pidOption(pid_t pid) { return "--pid=" + std::to_string(pid); }

@@ -62,7 +62,8 @@ struct ProgramOptions {
     // original may be closed to this user; argv[0] is still its given path.
     std::optional<uid_t> user{};
     // Run in a mount namespace of its own, on a new proc filesystem mounted
-    // on /proc with these options (e.g. "hidepid=1"). Needs root.
+    // on /proc with these options (e.g. "hidepid=1"); see enterPrivateProc.
+    // Needs root.
     std::optional<std::string> privateProc{};
     // Set in the child just before exec; the program then inherits no
     // descriptor but 0, 1 and 2.
@@ -91,6 +92,10 @@ ProgramResult runVindle(const std::vector<std::string>& arguments,
 // (TERM, COLUMNS, the locale) reaches the output.
 ProgramResult runVindleInLocale(const std::vector<std::string>& arguments,
                                 const std::string& locale = "C");
+
+// What an assertion about `result` shows: why the program could not be
+// started, when it could not, or else what it wrote to standard error.
+std::string diagnosis(const ProgramResult& result);
 
 // The option that selects the tree of `pid`.
 std::string pidOption(pid_t pid);

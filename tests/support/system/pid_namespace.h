@@ -3,7 +3,8 @@
 // members of a new pid namespace, the first of them its init (pid 1), and a
 // /proc mounted for them (ProgramOptions::privateProc) lists them alone, so
 // that what such a run reads does not depend on what else the machine runs.
-// Linux's; needs root.
+// Linux's; needs root, and a /proc of its own (enterPrivateProc) that can
+// be mounted: without either, unavailable() says which is missing and why.
 #pragma once
 
 #include <string>

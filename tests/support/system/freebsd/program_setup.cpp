@@ -4,10 +4,9 @@
 
 #include <cerrno>
 
-// FreeBSD has no mount namespaces: a private /proc cannot be set up.
-bool enterPrivateProc(const char*) {
+const char* enterPrivateProc(const char*) {
     errno = ENOSYS;
-    return false;
+    return "a /proc of its own: FreeBSD has no mount namespaces";
 }
 
 void closeOnExecFrom(unsigned int lowest) { close_range(lowest, ~0u, CLOSE_RANGE_CLOEXEC); }
