@@ -14,16 +14,13 @@ Labeller::Labeller(const LabelOptions& labelOptions, ArgumentSource source, cons
       usersRoots(std::holds_alternative<UsersRoots>(roots)) {}
 
 std::string_view Labeller::name(ProcessNode& node) {
-    if (!node.nameCache.encoded()) {
+    if (!node.nameEncoded) {
         // Most names are left as they are by the encoding: those are not
         // copied, the table keeps them for the whole run.
-        const std::string_view command = node.nameCache.view();
-        if (isPrintableAscii(command))
-            node.nameCache.encodeAsIs();
-        else
-            node.nameCache = EncodedName::copyOf(visEncode(command));
+        if (!isPrintableAscii(node.nameCache)) node.nameCache = visEncode(node.nameCache);
+        node.nameEncoded = true;
     }
-    return node.nameCache.view();
+    return node.nameCache;
 }
 
 bool Labeller::showsUser(const ProcessNode& node) const {

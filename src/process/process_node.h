@@ -11,7 +11,6 @@
 
 #include "platform/process_record.h"
 #include "process/child_index.h"
-#include "process/encoded_name.h"
 #include "process/fold_state.h"
 #include "process/label_key.h"
 
@@ -54,20 +53,19 @@ struct NodeSeed {
 // chain numbers in the compactor, the pid-ordered children in the table.
 class ProcessNode {
   public:
-    // `seed.name` must outlive the node.
     explicit ProcessNode(const NodeSeed& seed)
-        : nameCache(EncodedName::rawOf(seed.name)), pid(seed.pid), shown(seed.shown) {}
+        : nameCache(seed.name), pid(seed.pid), shown(seed.shown) {}
 
     // The encoded command name once computed (Labeller::name), else the raw one.
-    std::string_view name() const { return nameCache.view(); }
+    std::string_view name() const { return nameCache; }
 
     // The first child in name order, or none.
     ProcessNode* firstChild() const {
         return childrenByName.empty() ? nullptr : *childrenByName.begin();
     }
 
-    // The raw name until Labeller::name encodes it.
-    EncodedName nameCache;
+    // The raw name until Labeller::name encodes it (nameEncoded).
+    std::string nameCache;
     // The label, kept once compaction has asked for it; only a decorated
     // label is kept apart from the name, and most are not: a pointer costs
     // an undecorated node 8 bytes.
@@ -81,13 +79,15 @@ class ProcessNode {
     Compactable compactable = Compactable::unknown;
     bool highlight = false;
     bool root = false;
+    bool nameEncoded = false;  // nameCache holds the encoded name
     FoldState fold;
 };
 
-// The node's members other than the shown facts take 48 bytes, and the three
-// flags sit in the padding at the facts' tail (56 bytes in all).
-static_assert(sizeof(ProcessNode) <= sizeBesideShownFacts(48, alignof(ProcessNode)));
+// The node's members other than the shown facts and the small ones at their
+// tail take 64 bytes; of the four flags three sit in the padding at the
+// facts' tail.
+static_assert(sizeof(ProcessNode) <= sizeBesideShownFacts(72, alignof(ProcessNode)));
 
 inline pid_t PidKey::key(const ProcessNode& node) { return node.pid; }
 
-inline std::string_view NameKey::key(const ProcessNode& node) { return node.nameCache.view(); }
+inline std::string_view NameKey::key(const ProcessNode& node) { return node.nameCache; }
