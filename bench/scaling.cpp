@@ -37,7 +37,7 @@
 
 #include "cli/run.h"
 #include "cli/run_options.h"
-#include "platform/linux/proc_handle.h"
+#include "platform/linux/proc_directory.h"
 #include "render/drawing_set.h"
 #include "render/line_writer.h"
 #include "support/options_of.h"

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "platform/linux/proc_arguments.h"
+#include "platform/linux/proc_numbers.h"
 #include "platform/linux/proc_stat.h"
 #include "platform/linux/proc_status.h"
-#include "platform/linux/proc_texts.h"
+#include "support/proc_texts.h"
 
 namespace {
 
@@ -35,23 +36,36 @@ void checkRawStatus(std::string_view text) {
     require(!record.kernel || found.hasKthread);
 }
 
+// Numbers for every row of procNumbers, any value an int holds.
+ProcessRecord fuzzedNumbers(FuzzedDataProvider& data) {
+    ProcessRecord numbers{};
+    for (const ProcNumber& number : procNumbers) number.in(numbers) = data.ConsumeIntegral<pid_t>();
+    return numbers;
+}
+
+// Whether `parsed` holds every number of `numbers`.
+bool sameNumbers(ProcessRecord parsed, ProcessRecord numbers) {
+    for (const ProcNumber& number : procNumbers)
+        if (number.in(parsed) != number.in(numbers)) return false;
+    return true;
+}
+
 void checkStatusRoundTrip(FuzzedDataProvider& data) {
     std::string name = data.ConsumeRandomLengthString(80);
     name = name.substr(0, name.find('\0'));
-    const pid_t parent = data.ConsumeIntegralInRange<pid_t>(0, 4194304);
+    const ProcessRecord numbers = fuzzedNumbers(data);
     const uid_t uid = data.ConsumeIntegral<uid_t>();
     const int kthread = data.ConsumeIntegralInRange<int>(-1, 1);  // -1: no such line
-    const MemoryProcess process{
-        .pid = 7, .ppid = parent, .name = name, .uid = uid, .kernel = kthread == 1};
-    const std::string text = statusText(process, kthread >= 0);
+    const MemoryProcess process{.pid = 7, .name = name, .uid = uid, .kernel = kthread == 1};
+    const std::string text = statusText(process, numbers, kthread >= 0);
 
     ProcessRecord record{};
     CommandName parsed;
     StatusFields found = parseStatus(text, record, parsed);
-    require(isComplete(found));
+    require(isComplete(found, {.realUid = true}));
     require(found.hasKthread == (kthread >= 0));
     require(record.kernel == (kthread == 1));
-    require(record.ppid == parent);
+    require(sameNumbers(record, numbers));
     require(record.shown.realUid() == uid);
     require(std::string(parsed.text) == name.substr(0, longestName));
 }
@@ -68,16 +82,15 @@ void checkRawStat(std::string_view text) {
 void checkStatRoundTrip(FuzzedDataProvider& data) {
     std::string name = data.ConsumeRandomLengthString(80);
     name = name.substr(0, name.find('\0'));
-    const pid_t parent = data.ConsumeIntegralInRange<pid_t>(0, 4194304);
+    const ProcessRecord numbers = fuzzedNumbers(data);
     const unsigned flags = data.ConsumeIntegral<unsigned>();
-    std::string text = "7 (" + name + ") S " + std::to_string(parent) + " 7 7 0 -1 " +
-                       std::to_string(flags) + " 112 0 0 0 0 0 0 0 20 0 1\n";
+    const std::string text = statText({.pid = 7, .name = name}, numbers, flags);
     ProcessRecord record{};
     record.kernel = true;
     CommandName parsed;
     require(parseStat(text, record, parsed));
     require(std::string(parsed.text) == name.substr(0, longestName));
-    require(record.ppid == parent);
+    require(sameNumbers(record, numbers));
     require(record.kernel == ((flags & PF_KTHREAD) != 0));
 }
 

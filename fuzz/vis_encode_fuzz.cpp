@@ -23,8 +23,8 @@
 #include <string_view>
 
 #include "platform/vis.h"
-#include "process/invisible_character.h"
-#include "process/visible_text.h"
+#include "text/invisible_character.h"
+#include "text/visible_text.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 
 #include "process/compaction.h"
 #include "process/root_choice.h"
-#include "process/user_names.h"
 #include "render/drawing_set.h"
 #include "render/line_writer.h"
 #include "render/tree_printer.h"
@@ -30,6 +29,7 @@
 #include "support/options_of.h"
 #include "support/unit/in_process_run.h"
 #include "support/unit/synthetic_forest.h"
+#include "users/user_database.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_records.h"
 #include "support/folding_examples.h"
+#include "support/memory_records.h"
 #include "support/unit/synthetic_forest.h"
 
 namespace {

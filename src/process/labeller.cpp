@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "process/visible_text.h"
+#include "text/visible_text.h"
 
 Labeller::Labeller(const LabelOptions& labelOptions, ArgumentSource source, const Roots& roots)
     : options(labelOptions),

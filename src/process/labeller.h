@@ -11,8 +11,8 @@
 #include "process/label_options.h"
 #include "process/process_node.h"
 #include "process/root_choice.h"
-#include "process/user_names.h"
-#include "process/visible_text.h"
+#include "text/visible_text.h"
+#include "users/user_database.h"
 
 // Makes the labels of one run and keeps what they need: the options that
 // shape them, the source that argument vectors are read from, the last

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "platform/memory_records.h"
 #include "process/process_table.h"
-#include "process/visible_text.h"
+#include "support/memory_records.h"
 #include "support/unit/synthetic_forest.h"
+#include "text/visible_text.h"
 
 namespace {
 

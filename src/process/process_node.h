@@ -48,9 +48,9 @@ struct NodeSeed {
 };
 
 // A table holds one node per process, so the node keeps only what the
-// steps after linking read (56 bytes): what linking alone needs (the parent
-// pid, the start time) stays in the linking's own arrays, compaction's
-// chain numbers in the compactor, the pid-ordered children in the table.
+// steps after linking read: what linking alone needs (the parent pid, the
+// start time) stays in the linking's own arrays, compaction's chain numbers
+// in the compactor, the pid-ordered children in the table.
 class ProcessNode {
   public:
     explicit ProcessNode(const NodeSeed& seed)
@@ -67,8 +67,8 @@ class ProcessNode {
     // The raw name until Labeller::name encodes it (nameEncoded).
     std::string nameCache;
     // The label, kept once compaction has asked for it; only a decorated
-    // label is kept apart from the name, and most are not: a pointer costs
-    // an undecorated node 8 bytes.
+    // label is kept apart from the name, and most are not: an undecorated
+    // node keeps a null pointer.
     std::unique_ptr<KeptLabel> labelCache;
     ProcessNode* parent = nullptr;
     ChildrenByName childrenByName;
@@ -83,9 +83,7 @@ class ProcessNode {
     FoldState fold;
 };
 
-// The node's members other than the shown facts and the small ones at their
-// tail take 64 bytes; of the four flags three sit in the padding at the
-// facts' tail.
+// Three of the four flags sit in the padding at the shown facts' tail.
 static_assert(sizeof(ProcessNode) <= sizeBesideShownFacts(72, alignof(ProcessNode)));
 
 inline pid_t PidKey::key(const ProcessNode& node) { return node.pid; }

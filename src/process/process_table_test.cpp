@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_records.h"
 #include "process/labeller.h"
+#include "support/memory_records.h"
 #include "support/unit/synthetic_forest.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "platform/linux/proc_handle.h"
+#include "platform/linux/proc_directory.h"
 #include "process/process_table.h"
 #include "support/proc_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "render/text_width.h"
+#include "text/text_width.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "process/visible_text.h"
+#include "text/visible_text.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_records.h"
 #include "process/compaction.h"
 #include "process/labeller.h"
 #include "process/process_table.h"
 #include "process/root_choice.h"
 #include "render/line_writer.h"
 #include "support/escapes.h"
+#include "support/memory_records.h"
 #include "support/memory_stream.h"
 #include "support/unit/synthetic_forest.h"
 

@@ -1,7 +1,7 @@
 #include "support/folding_examples.h"
 
-#include "process/user_names.h"
 #include "support/escapes.h"
+#include "users/user_database.h"
 
 void PrintTo(const FoldingExample& example, std::ostream* out) { *out << example.title; }
 

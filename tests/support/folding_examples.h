@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory_records.h"
 #include "process/process_node.h"
+#include "support/memory_records.h"
 #include "support/process_plan.h"
 
 // Processes are named by their path from the top (see ProcessPlan::at).

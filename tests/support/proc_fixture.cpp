@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/linux/proc_handle.h"
-#include "platform/linux/proc_texts.h"
+#include "platform/linux/proc_directory.h"
 #include "support/options_of.h"
+#include "support/proc_texts.h"
 
 namespace fs = std::filesystem;
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_records.h"
 #include "platform/process_source.h"
 #include "process/process_table.h"
+#include "support/memory_records.h"
 #include "support/options_of.h"
 
 // The forest of a read of `source` as a run of `words` makes it, with the
-// process that -H names marked. The nodes point into the records the table
-// keeps.
+// process that -H names marked. The nodes' raw names point into the names
+// the table keeps.
 ProcessTable snapshotForest(SourceHandle& source, const OptionWords& words);
 
 class ProcFixture {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_records.h"
+#include "support/memory_records.h"
 
 struct ProcessPlan {
     // Every member has an initialiser, so that designated initialisers may

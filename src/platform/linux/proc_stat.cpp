@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <utility>
 
 #include "platform/linux/proc_numbers.h"
 
@@ -14,28 +13,18 @@ namespace {
 constexpr int startTimeField = 22;
 
 // The text after the name, as a cursor. The kernel separates the fields by
-// one blank each, so a field is found by counting blanks, eight bytes at a
-// time, and a number is read where it starts, without finding its end
-// first: every process of a snapshot takes this path.
+// one blank each, so a field is found by counting blanks, and a number is
+// read where it starts.
 class Fields {
   public:
     Fields(const char* first, const char* last) : at(first), end(last) {}
 
     // Moves past the next `count` blanks; false when the text ends first.
-    // While the blank sought lies beyond the next eight bytes, those are
-    // counted at once.
     bool skipBlanks(int count) {
-        while (end - at >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, at, sizeof word);
-            const int blanks = blanksIn(word);
-            if (blanks >= count) break;
-            count -= blanks;
-            at += 8;
-        }
-        while (count > 0) {
+        for (; count > 0; --count) {
+            at = std::find(at, end, ' ');
             if (at == end) return false;
-            count -= *at++ == ' ';
+            ++at;
         }
         return true;
     }
@@ -64,34 +53,21 @@ class Fields {
     }
 
   private:
-    // The number of blank bytes in `word`.
-    static int blanksIn(std::uint64_t word) {
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
-        const std::uint64_t zeroed = word ^ (ones * ' ');  // a blank is now a zero byte
-        // The high bit of each zero byte, exactly; then their sum.
-        const std::uint64_t marks = ~(((zeroed & low7) + low7) | zeroed | low7);
-        return static_cast<int>(((marks >> 7) * ones) >> 56);
-    }
-
     const char* at;
     const char* end;
 };
 
-// Reads the number of row `Row` of procNumbers, the cursor being at the end
-// of the field before it in the table (of the name for the first row). The
-// count of blanks to skip is known when compiled, as a literal count is.
-template <std::size_t Row>
-bool readProcNumber(Fields& fields, ProcessRecord& record) {
-    constexpr int previous = Row == 0 ? statNameField : procNumbers[Row - 1].statField;
-    constexpr ProcNumber number = procNumbers[Row];
-    return fields.skipBlanks(number.statField - previous) && fields.readNumber(number.in(record));
-}
-
-// Reads every number of procNumbers, in the table's order.
-template <std::size_t... Rows>
-bool readProcNumbers(Fields& fields, ProcessRecord& record, std::index_sequence<Rows...>) {
-    return (readProcNumber<Rows>(fields, record) && ...);
+// Reads every number of procNumbers, in the table's order, the cursor being
+// at the end of the name.
+bool readProcNumbers(Fields& fields, ProcessRecord& record) {
+    int previous = statNameField;
+    for (const ProcNumber& number : procNumbers) {
+        if (!fields.skipBlanks(number.statField - previous) ||
+            !fields.readNumber(number.in(record)))
+            return false;
+        previous = number.statField;
+    }
+    return true;
 }
 
 }  // namespace
@@ -104,8 +80,7 @@ bool parseStat(std::string_view text, ProcessRecord& record, CommandName& name) 
 bool parseStat(std::string_view text, ProcessRecord& record, CommandName& name,
                StartTimeBound& bound) {
     const std::size_t open = text.find('(');
-    // The last ')' ends the name; memrchr scans the ~250 bytes of numbers
-    // after it many times faster than a loop of single bytes.
+    // The last ')' ends the name.
     const void* last = text.empty() ? nullptr : memrchr(text.data(), ')', text.size());
     if (open == std::string_view::npos || last == nullptr) return false;
     const std::size_t close =
@@ -120,8 +95,7 @@ bool parseStat(std::string_view text, ProcessRecord& record, CommandName& name,
     // cmajflt utime stime cutime cstime priority nice num_threads
     // itrealvalue starttime ..."
     Fields fields(text.data() + close + 1, text.data() + text.size());
-    if (!readProcNumbers(fields, record, std::make_index_sequence<procNumbers.size()>()))
-        return false;
+    if (!readProcNumbers(fields, record)) return false;
     unsigned long flags = 0;
     constexpr int lastNumber = procNumbers.back().statField;
     if (!fields.skipBlanks(statFlagsField - lastNumber) || !fields.readNumber(flags)) return false;

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
-#include <utility>
 
 namespace {
 
@@ -40,30 +39,24 @@ bool startsWith(std::string_view line, std::string_view key) {
     return line.size() >= key.size() && std::memcmp(line.data(), key.data(), key.size()) == 0;
 }
 
-// Reads the number of row `Row` of procNumbers into `record` when `line` is
-// its line; whether it is. The key is known when compiled, so that checking
-// a line costs what a literal key costs.
-template <std::size_t Row>
-bool readProcNumber(std::string_view line, ProcessRecord& record, StatusFields& found) {
-    constexpr ProcNumber number = procNumbers[Row];
-    if (!startsWith(line, number.statusKey)) return false;
-    // The line starts with the key: what follows it is a plain suffix.
-    line.remove_prefix(number.statusKey.size());
-    found.numbers[Row] = parseLeadingNumber(line, number.in(record));
-    return true;
-}
-
-// Reads the number of the row of procNumbers that `line` is the line of, if
-// any; whether it is such a line.
-template <std::size_t... Rows>
-bool readProcNumber(std::string_view line, ProcessRecord& record, StatusFields& found,
-                    std::index_sequence<Rows...>) {
-    return (readProcNumber<Rows>(line, record, found) || ...);
+// Reads the number of the row of `rows` that `line` is the line of, if any;
+// whether it is such a line.
+bool readProcNumber(std::string_view line, std::span<const ProcNumber> rows, ProcessRecord& record,
+                    StatusFields& found) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const ProcNumber& number = rows[row];
+        if (!startsWith(line, number.statusKey)) continue;
+        line.remove_prefix(number.statusKey.size());
+        found.numbers[row] = parseLeadingNumber(line, number.in(record));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-StatusFields parseStatus(std::string_view text, ProcessRecord& record, CommandName& name) {
+StatusFields parseStatus(std::string_view text, ProcessRecord& record, CommandName& name,
+                         std::span<const ProcNumber> rows) {
     StatusFields found;
     record.kernel = false;
     while (!text.empty()) {
@@ -75,8 +68,7 @@ StatusFields parseStatus(std::string_view text, ProcessRecord& record, CommandNa
             if (!value.empty() && value.front() == '\t') value.remove_prefix(1);
             decodeName(value, name.text);
             found.hasName = true;
-        } else if (readProcNumber(line, record, found,
-                                  std::make_index_sequence<procNumbers.size()>())) {
+        } else if (readProcNumber(line, rows, record, found)) {
             continue;
         } else if (startsWith(line, "Uid:")) {
             uid_t uid = 0;
@@ -92,6 +84,10 @@ StatusFields parseStatus(std::string_view text, ProcessRecord& record, CommandNa
     return found;
 }
 
-bool isComplete(const StatusFields& status) {
-    return status.hasName && status.numbers.all() && status.hasUid;
+bool isComplete(const StatusFields& status, const RecordNeeds& needs,
+                std::span<const ProcNumber> rows) {
+    if (!status.hasName || (needs.realUid && !status.hasUid)) return false;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (rows[row].isNeeded(needs) && !status.numbers[row]) return false;
+    return true;
 }

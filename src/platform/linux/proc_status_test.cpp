@@ -36,7 +36,7 @@ TEST_P(ParseStatusTest, GivesTheRecordFields) {
     record.kernel = true;  // a stale mark must not survive
     CommandName name;
     StatusFields found = parseStatus(c.text, record, name);
-    EXPECT_EQ(isComplete(found), c.complete);
+    EXPECT_EQ(isComplete(found, {.realUid = true}), c.complete);
     EXPECT_EQ(found.hasKthread, c.hasKthread);
     if (!c.complete) return;
     EXPECT_EQ(std::string(name.text), c.name);

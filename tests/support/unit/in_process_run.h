@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/argument_source.h"
-#include "platform/memory_records.h"
 #include "process/process_table.h"
 #include "render/drawing_set.h"
+#include "support/memory_records.h"
 #include "support/options_of.h"
 
 // What the command line would have chosen, and the output set-up.

@@ -6,9 +6,9 @@
 
 #include <cstddef>
 
-#include "platform/memory_records.h"
 #include "process/process_table.h"
 #include "process/table_options.h"
+#include "support/memory_records.h"
 
 // The uid of the processes that the shapes give to a second user.
 inline constexpr uid_t otherUid = 1;

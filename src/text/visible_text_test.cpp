@@ -1,4 +1,4 @@
-#include "process/visible_text.h"
+#include "text/visible_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

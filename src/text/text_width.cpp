@@ -1,4 +1,4 @@
-#include "render/text_width.h"
+#include "text/text_width.h"
 
 #include <cwchar>
 

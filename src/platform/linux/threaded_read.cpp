@@ -1,4 +1,4 @@
-#include "platform/linux/record_reader.h"
+#include "platform/linux/threaded_read.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -64,14 +64,14 @@ ReadResult readFromStat(int rootFd, pid_t pid, char* text, ProcessRecord& record
     return parsed ? ReadResult::read : ReadResult::leftOut;
 }
 
-ReadResult readFromStatus(int rootFd, pid_t pid, char* text, ProcessRecord& record,
-                          CommandName& name) {
+ReadResult readFromStatus(int rootFd, const RecordNeeds& needs, pid_t pid, char* text,
+                          ProcessRecord& record, CommandName& name) {
     ssize_t n = readFile(rootFd, EntryPath(pid, "status").text, text, textBufferSize);
     if (n < 0) return resultOfError(errno);
     if (n == 0) return ReadResult::leftOut;
     StatusFields fields =
         parseStatus(std::string_view(text, static_cast<std::size_t>(n)), record, name);
-    if (!isComplete(fields)) return ReadResult::leftOut;
+    if (!isComplete(fields, needs)) return ReadResult::leftOut;
     if (fields.hasKthread) return ReadResult::read;
     // Kernels without the "Kthread:" line: the mark comes from stat.
     ProcessRecord fromStat{};
@@ -89,9 +89,9 @@ ReadResult readOne(const RecordSource& source, pid_t pid, char* text, ProcessRec
     CommandName name;
     record = ProcessRecord{};
     record.pid = pid;
-    const ReadResult result = source.realUid
-                                  ? readFromStatus(source.rootFd, pid, text, record, name)
-                                  : readFromStat(source.rootFd, pid, text, record, name, bound);
+    const ReadResult result =
+        source.needs.realUid ? readFromStatus(source.rootFd, source.needs, pid, text, record, name)
+                             : readFromStat(source.rootFd, pid, text, record, name, bound);
     if (result == ReadResult::read) record.name = names.keep(name.text);
     return result;
 }

@@ -1,4 +1,4 @@
-#include "process/account_lookup.h"
+#include "users/user_database.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The readers of records when descriptors or memory run out: the table is
 // whole or the read fails, never a table with processes missing, and never
 // an abort.
-#include "platform/linux/record_reader.h"
+#include "platform/linux/threaded_read.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/linux/proc_handle.h"
+#include "platform/linux/proc_directory.h"
 #include "platform/process_source.h"
 #include "support/proc_fixture.h"
 
@@ -101,10 +101,12 @@ std::string wholeOrNot(std::vector<ProcessRecord> records, std::size_t expected)
     return "whole";
 }
 
-// What a read of `source` gave: "whole" or what is missing, or why it failed.
-std::string readOutcome(SourceHandle& source, const RecordNeeds& needs, std::size_t expected) {
+// What a read of `source` by `threads` threads gave: "whole" or what is
+// missing, or why it failed.
+std::string readOutcome(SourceHandle& source, const RecordNeeds& needs, unsigned threads,
+                        std::size_t expected) {
     try {
-        return wholeOrNot(readProcesses(source, needs).records, expected);
+        return wholeOrNot(readProcDirectory(source, needs, threads).records, expected);
     } catch (const Failure& failure) {
         return "failed: " + failure.message;
     } catch (const std::bad_alloc&) {
@@ -130,8 +132,9 @@ TEST(ReaderLimitsTest, WithFewDescriptorsTheTableIsWholeOrTheReadFails) {
                     setSoftLimit(RLIMIT_NOFILE, static_cast<rlim_t>(lowestFree + spare));
                     std::vector<ProcessRecord> records;
                     NameStore names;
-                    const ReadFailure failure = readRecords({.rootFd = rootFd, .realUid = realUid},
-                                                            pids, threads, records, names);
+                    const ReadFailure failure =
+                        readRecords({.rootFd = rootFd, .needs = {.realUid = realUid}}, pids,
+                                    threads, records, names);
                     setSoftLimit(RLIMIT_NOFILE, 1024);
                     if (failure.cause != ReadFailure::Cause::none)
                         return std::string("failed: ") + std::strerror(failure.error);
@@ -153,12 +156,10 @@ TEST(ReaderLimitsTest, TheLayerReadsWholeWithOneDescriptorForManyThreads) {
         SCOPED_TRACE(realUid ? "status" : "stat");
         const std::string outcome = inChild([&] {
             SourceHandle& source = proc.open();
-            source.threads = 16;
-            source.threadedFrom = 0;
             const int lowestFree = dup(source.rootFd);
             close(lowestFree);
             setSoftLimit(RLIMIT_NOFILE, static_cast<rlim_t>(lowestFree + 1));
-            const std::string read = readOutcome(source, {.realUid = realUid}, pids.size());
+            const std::string read = readOutcome(source, {.realUid = realUid}, 16, pids.size());
             setSoftLimit(RLIMIT_NOFILE, 1024);
             return read;
         });
@@ -196,10 +197,8 @@ TEST(ReaderLimitsTest, WhenMemoryRunsOutOnAnyThreadTheReadFailsWithoutAnAbort) {
             pthread_attr_setstacksize(&attributes, 64 * 1024);
             pthread_setattr_default_np(&attributes);
             SourceHandle& source = proc.open();
-            source.threads = 4;
-            source.threadedFrom = 0;
             setSoftLimit(RLIMIT_AS, mappedBytes() + static_cast<rlim_t>(i) * step);
-            const std::string read = readOutcome(source, {}, pids.size());
+            const std::string read = readOutcome(source, {}, 4, pids.size());
             setSoftLimit(RLIMIT_AS, RLIM_INFINITY);
             return read;
         }));

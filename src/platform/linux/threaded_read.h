@@ -11,11 +11,14 @@
 #include "platform/linux/start_time_bound.h"
 #include "platform/name_store.h"
 #include "platform/process_record.h"
+#include "platform/process_source.h"
 
 // Where the records come from.
 struct RecordSource {
-    int rootFd = -1;      // the directory laid out like /proc
-    bool realUid = true;  // from status, with the uid; otherwise from stat
+    int rootFd = -1;  // the directory laid out like /proc
+    // What the run needs of each record: with the real uid, the records come
+    // from status; otherwise from stat.
+    RecordNeeds needs{.realUid = true};
     // The clock that bounds the start times read from stat (see
     // StartTimeBound); none for a directory other than the real /proc.
     StartTimeBound::Clock startClock = nullptr;

@@ -1,4 +1,4 @@
-#include "platform/memory_records.h"
+#include "support/memory_records.h"
 
 #include <utility>
 

@@ -1,4 +1,6 @@
 // The process source over directories laid out like /proc.
+#include "platform/process_source.h"
+
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -13,10 +15,10 @@
 
 #include "platform/failure.h"
 #include "platform/linux/proc_arguments.h"
-#include "platform/linux/proc_handle.h"
-#include "platform/linux/proc_texts.h"
-#include "platform/process_source.h"
+#include "platform/linux/proc_directory.h"
+#include "platform/linux/threaded_read.h"
 #include "support/proc_fixture.h"
+#include "support/proc_texts.h"
 
 namespace {
 
@@ -324,10 +326,7 @@ TEST_F(ProcSourceTest, EverySnapshotOfOneHandleListsEveryProcess) {
 // Reads every record of the fixture through a fresh source with `threads`
 // readers from the first process on.
 ProcessSnapshot readWithThreads(ProcFixture& proc, unsigned threads, bool realUid) {
-    SourceHandle& source = proc.open();
-    source.threads = threads;
-    source.threadedFrom = 0;
-    return readProcesses(source, {.realUid = realUid});
+    return readProcDirectory(proc.open(), {.realUid = realUid}, threads);
 }
 
 TEST(ProcThreadsTest, ManyReadersGiveTheRecordsOfOneInTheSameOrder) {

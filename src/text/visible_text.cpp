@@ -1,4 +1,4 @@
-#include "process/visible_text.h"
+#include "text/visible_text.h"
 
 #include <locale.h>
 
@@ -8,7 +8,7 @@
 #include <new>
 
 #include "platform/vis.h"
-#include "process/invisible_character.h"
+#include "text/invisible_character.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "process/invisible_character.h"
+#include "text/invisible_character.h"
 
 #include <algorithm>
 
-#include "process/default_ignorable.h"
+#include "text/default_ignorable.h"
 
 namespace {
 

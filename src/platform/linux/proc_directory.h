@@ -1,11 +1,11 @@
-// The open process table over a directory laid out like /proc.
+// The open directory laid out like /proc that the process source reads, and
+// the reading of every process listed in it.
 #pragma once
 
-#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/linux/record_reader.h"
 #include "platform/process_source.h"
 
 struct SourceHandle {
@@ -14,10 +14,6 @@ struct SourceHandle {
     // Start times beyond the boot clock are unknown (see StartTimeBound):
     // the real /proc only, whose times the clock of this process bounds.
     bool boundStartTimes = false;
-    // Threads that read the records of a listing of at least threadedFrom
-    // processes; 0: one per CPU the process may use (see record_reader.h).
-    unsigned threads = 0;
-    std::size_t threadedFrom = defaultThreadedFrom;
     // The text of the last argument vector read, which the vector views
     // (the buffer only grows: see readArgumentText).
     std::vector<char> argumentText;
@@ -27,3 +23,11 @@ struct SourceHandle {
 // the program opens /proc through openProcessSource, which checks that it is
 // a proc filesystem; tests open fixture directories here.
 ProcessSource openProcDirectory(const char* directory);
+
+// Every process listed in the source's directory, as readProcesses reads
+// them (which is this with no `threads`): the number of threads that read is
+// readerThreads' choice for the listing (see threaded_read.h). Tests of the
+// threaded read fix it with `threads`: that many, at most one a process,
+// however short the listing.
+ProcessSnapshot readProcDirectory(SourceHandle& source, const RecordNeeds& needs,
+                                  std::optional<unsigned> threads);
