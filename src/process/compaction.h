@@ -94,8 +94,7 @@ class Compactor {
     };
     struct ChainKeyHash {
         std::size_t operator()(const ChainKey& key) const {
-            return hashOf(key.label) ^
-                   static_cast<std::size_t>(key.below * 0x9e3779b97f4a7c15ULL);
+            return hashOf(key.label) ^ static_cast<std::size_t>(key.below * 0x9e3779b97f4a7c15ULL);
         }
     };
 
