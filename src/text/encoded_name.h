@@ -7,9 +7,8 @@
 #include <string_view>
 
 // The raw name, or the encoded one as a view of text that outlives it (the
-// raw name) or a copy of its own: 16 bytes, where a string takes 32 and a
-// copy of the text besides once the text is longer than the string holds in
-// place.
+// raw name) or a copy of its own: a name that encoding leaves as it is, as
+// most are, is not copied.
 class EncodedName {
   public:
     enum class Form : std::uint8_t {
