@@ -47,7 +47,7 @@ constexpr std::size_t sizeBesideShownFacts(std::size_t others, std::size_t align
 // The start time is not always known either: a system may not tell when a
 // process started. It is kept with a mark of whether it is known, in bytes
 // that would otherwise be padding (the shown facts' tail), and read as an
-// optional: a record stays 32 bytes.
+// optional.
 class ProcessRecord {
   public:
     pid_t pid = 0;
@@ -80,7 +80,6 @@ class ProcessRecord {
     std::uint64_t startTime = 0;
 };
 
-// A snapshot holds one record per process: every byte counts. The pids, the
-// name and the start time take 24 bytes, and the two marks sit in the padding
-// at the shown facts' tail (32 bytes in all).
+// A snapshot holds one record per process. The two marks sit in the padding
+// at the shown facts' tail.
 static_assert(sizeof(ProcessRecord) <= sizeBesideShownFacts(24, alignof(ProcessRecord)));

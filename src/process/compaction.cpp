@@ -162,8 +162,8 @@ void Compactor::foldGrouped(const ProcessTable& table, Entry first, Entry runEnd
     for (Entry entry = first; entry != runEnd; ++entry)
         if ((*entry)->compactable == Compactable::yes)
             runIds.push_back(chainId(table, **entry, labeller));
-    if (chainCount >= headOfChain.size())
-        headOfChain.resize(std::max<std::size_t>(chainCount + 1, 2 * headOfChain.size()));
+    if (chainTable.size() >= headOfChain.size())
+        headOfChain.resize(std::max<std::size_t>(chainTable.size() + 1, 2 * headOfChain.size()));
     auto id = runIds.begin();
     for (Entry entry = first; entry != runEnd; ++entry) {
         ProcessNode& node = **entry;
@@ -204,33 +204,7 @@ std::uint32_t Compactor::chainId(const ProcessTable& table, ProcessNode& node, L
 }
 
 std::uint32_t Compactor::idOf(ProcessNode& node, std::uint32_t below, Labeller& labeller) {
-    const std::string_view label = labeller.label(node);
-    std::uint64_t hash = std::hash<std::string_view>()(label) ^ (below * 0x9e3779b97f4a7c15ULL);
-    hash ^= hash >> 32;
-    hash *= 0xd6e8feb86659fd93ULL;
-    hash ^= hash >> 32;
-    // At most seven slots in ten in use, so that probing stays short.
-    if (10 * (static_cast<std::size_t>(chainCount) + 1) > 7 * chainTable.size()) growChainTable();
-    const std::size_t mask = chainTable.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        ChainSlot& slot = chainTable[i];
-        if (slot.id == 0) {
-            slot = {hash, &node, below, ++chainCount};
-            return slot.id;
-        }
-        if (slot.hash == hash && slot.below == below && labeller.label(*slot.node) == label)
-            return slot.id;
-    }
-}
-
-void Compactor::growChainTable() {
-    std::vector<ChainSlot> old(chainTable.empty() ? 1024 : 2 * chainTable.size());
-    old.swap(chainTable);
-    const std::size_t mask = chainTable.size() - 1;
-    for (const ChainSlot& slot : old) {
-        if (slot.id == 0) continue;
-        std::size_t i = slot.hash & mask;
-        while (chainTable[i].id != 0) i = (i + 1) & mask;
-        chainTable[i] = slot;
-    }
+    const auto [slot, added] = chainTable.try_emplace({labeller.label(node), below}, 0);
+    if (added) slot->second = static_cast<std::uint32_t>(chainTable.size());
+    return slot->second;
 }

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,27 +85,25 @@ class Compactor {
     // pair is new.
     std::uint32_t idOf(ProcessNode& node, std::uint32_t below, Labeller& labeller);
 
-    // One numbered pair of the open-addressing table of chain ids: the
-    // node whose label it stands for, the id of the chain below that label
-    // and the pair's hash. An empty slot has id 0.
-    struct ChainSlot {
-        std::uint64_t hash = 0;
-        ProcessNode* node = nullptr;
-        std::uint32_t below = 0;
-        std::uint32_t id = 0;
+    // A label above the chain numbered `below`. The label is viewed where
+    // the labeller keeps it, in the node, which outlives the compactor.
+    struct ChainKey {
+        std::string_view label;
+        std::uint32_t below;
+        bool operator==(const ChainKey&) const = default;
+    };
+    struct ChainKeyHash {
+        std::size_t operator()(const ChainKey& key) const {
+            return std::hash<std::string_view>()(key.label) ^
+                   static_cast<std::size_t>(key.below * 0x9e3779b97f4a7c15ULL);
+        }
     };
 
-    // Doubles the table of chain ids (or makes its first one).
-    void growChainTable();
-
     std::size_t groupedRunLength;
-    // A flat table rather than a map of heap nodes: at a million entries,
-    // growing the table moves slots in one sweep instead of chasing a
-    // list of scattered nodes.
-    std::vector<ChainSlot> chainTable;
-    std::uint32_t chainCount = 0;
-    // Ids count from 1: 0 numbers the empty chain below a leaf, and marks
-    // an empty slot of the table and a node not numbered yet.
+    // The id of every numbered pair: the number of pairs once it was added.
+    std::unordered_map<ChainKey, std::uint32_t, ChainKeyHash> chainTable;
+    // Ids count from 1: 0 numbers the empty chain below a leaf, and marks a
+    // node not numbered yet.
     static constexpr std::uint32_t noChainId = 0;
     // The id of the chain that starts at each node of the table, by its
     // position; made at the first run folded at once. Compaction's own, so

@@ -48,9 +48,9 @@ struct NodeSeed {
 };
 
 // A table holds one node per process, so the node keeps only what the
-// steps after linking read (56 bytes): what linking alone needs (the parent
-// pid, the start time) stays in the linking's own arrays, compaction's
-// chain numbers in the compactor, the pid-ordered children in the table.
+// steps after linking read: what linking alone needs (the parent pid, the
+// start time) stays in the linking's own arrays, compaction's chain numbers
+// in the compactor, the pid-ordered children in the table.
 class ProcessNode {
   public:
     // `seed.name` must outlive the node.
@@ -68,7 +68,7 @@ class ProcessNode {
     // The raw name until Labeller::name encodes it.
     EncodedName nameCache;
     // Only a decorated label is kept apart from the name, and most are not:
-    // a pointer costs an undecorated node 8 bytes instead of a string's 32.
+    // an undecorated node keeps a null pointer rather than an empty string.
     std::unique_ptr<std::string> labelCache;
     ProcessNode* parent = nullptr;
     ChildrenByName childrenByName;
@@ -82,8 +82,7 @@ class ProcessNode {
     FoldState fold;
 };
 
-// The node's members other than the shown facts take 48 bytes, and the three
-// flags sit in the padding at the facts' tail (56 bytes in all).
+// The three flags sit in the padding at the shown facts' tail.
 static_assert(sizeof(ProcessNode) <= sizeBesideShownFacts(48, alignof(ProcessNode)));
 
 inline pid_t PidKey::key(const ProcessNode& node) { return node.pid; }

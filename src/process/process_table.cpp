@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "process/labeller.h"
-#include "process/pid_order.h"
 
 namespace {
 
@@ -31,6 +30,14 @@ bool startedAfter(const ProcessRecord& parent, const ProcessRecord& child) {
     const std::optional<std::uint64_t> parentStart = parent.start();
     const std::optional<std::uint64_t> childStart = child.start();
     return parentStart && childStart && *parentStart > *childStart;
+}
+
+// Puts `entries` in ascending pid order, equal pids in their present order.
+// The kernel lists processes in pid order as a rule: then one pass checks it.
+void sortByPid(std::vector<PidEntry>& entries) {
+    const auto byPid = [](const PidEntry& a, const PidEntry& b) { return a.pid < b.pid; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byPid))
+        std::stable_sort(entries.begin(), entries.end(), byPid);
 }
 
 // The topmost ancestor of each node, found with path halving, so that a
@@ -68,9 +75,9 @@ std::vector<PidEntry> retainedInPidOrder(const std::vector<ProcessRecord>& recor
     return retained;
 }
 
-// What the node of each entry of `retained` is made of. The names are kept
-// apart: beside a name, the pid and the shown facts would take 24 bytes; on
-// their own they take 12.
+// What the node of each entry of `retained` is made of. The names stand in
+// an array of their own, beside one of the pids and shown facts: one array
+// of NodeSeed would pad every entry to the name's alignment.
 class Seeds {
   public:
     Seeds(const std::vector<ProcessRecord>& records, const std::vector<PidEntry>& retained)
@@ -136,8 +143,7 @@ ProcessTable::Links ProcessTable::findLinks(const std::vector<ProcessRecord>& re
 void ProcessTable::parentsByPid(const std::vector<ProcessRecord>& records,
                                 const std::vector<PidEntry>& retained, Links& links) {
     // The node of each parent pid, found by walking the pids and the
-    // children sorted by parent pid side by side rather than by a search
-    // per child: sequential passes over memory.
+    // children sorted by parent pid side by side.
     std::vector<PidEntry> children(retained.size());
     bool anyStart = false;
     for (std::size_t i = 0; i < retained.size(); ++i) {

@@ -10,9 +10,14 @@
 
 #include "platform/name_store.h"
 #include "platform/process_source.h"
-#include "process/pid_order.h"
 #include "process/process_node.h"
 #include "process/table_options.h"
+
+// A pid and the position of what it belongs to.
+struct PidEntry {
+    pid_t pid;
+    std::uint32_t index;
+};
 
 // Every retained node, in ascending pid order (equal pids in snapshot
 // order). The table owns the nodes; links between them are plain pointers.
