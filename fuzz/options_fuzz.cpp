@@ -1,34 +1,22 @@
 // Fuzzes option parsing with argument vectors made of the input's
-// NUL-separated words.
-//
-// parseOptions ends the process for help, version output and every option
-// error, which a fuzzer cannot survive in-process. So each vector is first
-// parsed in a forked child: if the child ends through one of those exits
-// (status 0 or 1), that is all there is to check for it; a crash, a
-// sanitizer report or any other status is a fault. If the child returns
-// from parsing, the same vector cannot reach an exit, and it is parsed again
-// in-process, where coverage is recorded and the results are checked: they
-// must be those of the child (parsing can be repeated in one process) and
-// obey the rules of the command line.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+// NUL-separated words, in-process: parsing prints nothing and ends nothing,
+// so every outcome is checked here. Each vector is parsed twice (parsing
+// can be repeated in one process) and must give the same outcome; a run's
+// options obey the rules of the command line, and an error's message is
+// one line of printable ASCII, so that no byte of the command line could
+// reach a terminal raw.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "cli/options.h"
 #include "cli/run_options.h"
+#include "support/command_line_summary.h"
 
 namespace {
 
-constexpr int returnedStatus = 42;  // the child returned from parsing
 constexpr std::size_t maxWords = 24;
 constexpr std::size_t maxWordLength = 256;
 
@@ -68,76 +56,9 @@ std::vector<std::string> splitWords(const std::uint8_t* bytes, std::size_t size)
     return words;
 }
 
-// The results as text, with the parser's own pid written as "self" (the
-// child's and the parent's differ).
-std::string describe(const CommandLine& line) {
-    std::string text = std::to_string(line.labels.titles) + std::to_string(line.labels.pids) +
-                       std::to_string(line.labels.userChanges) +
-                       std::to_string(line.labels.argumentsFollow) + " " +
-                       std::to_string(line.table.showKernel) +
-                       std::to_string(line.table.childOrder == ChildOrder::ByPid) +
-                       std::to_string(line.table.realUid) + " " +
-                       std::to_string(static_cast<int>(line.output.drawing)) +
-                       std::to_string(line.output.longLines) +
-                       std::to_string(line.output.arguments) + " " + std::to_string(line.compact);
-    if (const std::optional<pid_t> pid = line.table.highlightPid)
-        text += " highlight=" + (*pid == getpid() ? std::string("self") : std::to_string(*pid));
-    if (const auto* tree = std::get_if<TreeBelowPid>(&line.trees))
-        text += " pid=" + std::to_string(tree->pid);
-    if (const auto* user = std::get_if<TreesOfUser>(&line.trees)) text += " user=" + user->name;
-    return text;
-}
-
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-}
-
-// Ends the child with the status it was given, before libFuzzer's own exit
-// hook can take the exit for a fault of the target.
-void passStatus(int status, void*) { _exit(status); }
-
-[[noreturn]] void runChild(const std::vector<std::string>& words, int resultFd, int errorFd) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(errorFd, STDERR_FILENO);
-    on_exit(passStatus, nullptr);
+ParsedLine parse(const std::vector<std::string>& words) {
     CommandWords arguments(words);
-    const std::string result = describe(parseOptions(arguments.argc(), arguments.argv()));
-    if (write(resultFd, result.data(), result.size()) != static_cast<ssize_t>(result.size()))
-        _exit(2);
-    _exit(returnedStatus);
-}
-
-struct ChildOutcome {
-    int status = -1;
-    std::string result;
-    std::string errors;
-};
-
-ChildOutcome parseInChild(const std::vector<std::string>& words) {
-    int resultPipe[2];
-    int errorPipe[2];
-    require(pipe2(resultPipe, O_CLOEXEC) == 0 && pipe2(errorPipe, O_CLOEXEC) == 0);
-    pid_t child = fork();
-    require(child >= 0);
-    if (child == 0) runChild(words, resultPipe[1], errorPipe[1]);
-    close(resultPipe[1]);
-    close(errorPipe[1]);
-    ChildOutcome outcome;
-    outcome.errors = readAll(errorPipe[0]);
-    outcome.result = readAll(resultPipe[0]);
-    close(errorPipe[0]);
-    close(resultPipe[0]);
-    while (waitpid(child, &outcome.status, 0) < 0) require(errno == EINTR);
-    return outcome;
+    return parseOptions(arguments.argc(), arguments.argv());
 }
 
 // Up to nine decimal digits without a leading zero.
@@ -146,7 +67,7 @@ bool isDecimalPid(const std::string& word) {
            word.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// What holds for every result of parsing.
+// What holds for every run's options.
 void checkRules(const CommandLine& line, const std::vector<std::string>& words) {
     if (const auto* tree = std::get_if<TreeBelowPid>(&line.trees)) require(tree->pid >= 0);
     if (line.table.highlightPid) require(*line.table.highlightPid >= 0);
@@ -170,35 +91,22 @@ void checkRules(const CommandLine& line, const std::vector<std::string>& words) 
         require(line.trees == TreeRequest{TreesOfUser{last}});
 }
 
+// An error's message: one line, every byte printable ASCII.
+void checkMessage(const std::string& message) {
+    require(!message.empty());
+    for (char c : message) require(c >= ' ' && c <= '~');
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::vector<std::string> words = splitWords(bytes, size);
-    const ChildOutcome child = parseInChild(words);
-    if (!WIFEXITED(child.status) ||
-        (WEXITSTATUS(child.status) != 0 && WEXITSTATUS(child.status) != 1 &&
-         WEXITSTATUS(child.status) != returnedStatus)) {
-        std::fprintf(stderr, "parsing in the child failed (wait status %d):\n%s\n", child.status,
-                     child.errors.c_str());
-        std::abort();
+    const ParsedLine first = parse(words);
+    require(summary(parse(words)) == summary(first));
+    if (const auto* end = std::get_if<EarlyEnd>(&first)) {
+        if (const auto* error = std::get_if<OptionError>(end)) checkMessage(error->message);
+        return 0;
     }
-    // Help and version output say nothing on standard error; an option
-    // error always says why.
-    if (WEXITSTATUS(child.status) == 0) require(child.errors.empty());
-    if (WEXITSTATUS(child.status) == 1) require(!child.errors.empty());
-    if (WEXITSTATUS(child.status) != returnedStatus) return 0;
-    require(child.errors.empty());
-
-    CommandWords arguments(words);
-    const CommandLine line = parseOptions(arguments.argc(), arguments.argv());
-    require(describe(line) == child.result);
-    checkRules(line, words);
+    checkRules(std::get<CommandLine>(first), words);
     return 0;
-}
-
-// Sanitizer reports in the child must not look like the option error's
-// status 1.
-extern "C" const char* __asan_default_options() { return "exitcode=86"; }
-extern "C" const char* __ubsan_default_options() {
-    return "exitcode=86:halt_on_error=1:print_stacktrace=1";
 }

@@ -9,14 +9,16 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "cli/options.h"
 
 // What an option does when it is reached: it sets what it asks of a layer
 // in that layer's option value in `line` (a later setting of the same value
 // replaces an earlier one), or takes its `argument` (null when none was
-// given), or ends the run. `programPath` names the program in messages.
-using OptionAction = void (*)(CommandLine& line, const char* argument, const char* programPath);
+// given). It returns what ends the run (help, the version, an error in its
+// argument), or nothing when parsing goes on.
+using OptionAction = std::optional<EarlyEnd> (*)(CommandLine& line, const char* argument);
 
 struct OptionEntry {
     const char* name;  // the long name
@@ -43,8 +45,10 @@ constexpr bool definesShortOption(const OptionEntry& entry) {
 namespace option_actions {
 
 // The action of -c and of its alias --compact.
-inline constexpr OptionAction noCompact = [](CommandLine& line, const char*, const char*) {
+inline constexpr OptionAction noCompact = [](CommandLine& line,
+                                             const char*) -> std::optional<EarlyEnd> {
     line.compact = false;
+    return {};
 };
 
 }  // namespace option_actions
@@ -53,15 +57,17 @@ inline constexpr OptionAction noCompact = [](CommandLine& line, const char*, con
 // place in this table.
 inline constexpr OptionEntry optionTable[] = {
     {"arguments", no_argument, 'a',
-     [](CommandLine& line, const char*, const char*) {
+     [](CommandLine& line, const char*) -> std::optional<EarlyEnd> {
          line.labels.argumentsFollow = true;
          line.output.arguments = true;
          line.compact = false;
+         return {};
      },
      "-a, --arguments", "show command line arguments"},
     {"ascii", no_argument, 'A',
-     [](CommandLine& line, const char*, const char*) {
+     [](CommandLine& line, const char*) -> std::optional<EarlyEnd> {
          line.output.drawing = DrawingRequest::Ascii;
+         return {};
      },
      "-A, --ascii", "use ASCII line drawing characters"},
     {"compact", no_argument, 'c', option_actions::noCompact, nullptr, nullptr},
@@ -76,37 +82,53 @@ inline constexpr OptionEntry optionTable[] = {
     {"highlight-all", no_argument, 'H', highlightProcess, nullptr, nullptr},
     {"highlight-pid", required_argument, 'H', highlightProcess, nullptr, nullptr},
     {"vt100", no_argument, 'G',
-     [](CommandLine& line, const char*, const char*) {
+     [](CommandLine& line, const char*) -> std::optional<EarlyEnd> {
          line.output.drawing = DrawingRequest::Vt100;
+         return {};
      },
      "-G, --vt100", "use VT100 line drawing characters"},
     {"show-kernel", no_argument, 'k',
-     [](CommandLine& line, const char*, const char*) { line.table.showKernel = true; },
+     [](CommandLine& line, const char*) -> std::optional<EarlyEnd> {
+         line.table.showKernel = true;
+         return {};
+     },
      "-k, --show-kernel", "show kernel processes"},
     {"long", no_argument, 'l',
-     [](CommandLine& line, const char*, const char*) { line.output.longLines = true; },
+     [](CommandLine& line, const char*) -> std::optional<EarlyEnd> {
+         line.output.longLines = true;
+         return {};
+     },
      "-l, --long", "don't truncate long lines"},
     {"numeric-sort", no_argument, 'n',
-     [](CommandLine& line, const char*, const char*) { line.table.childOrder = ChildOrder::ByPid; },
+     [](CommandLine& line, const char*) -> std::optional<EarlyEnd> {
+         line.table.childOrder = ChildOrder::ByPid;
+         return {};
+     },
      "-n, --numeric-sort", "sort output by PID"},
     {"show-pids", no_argument, 'p',
-     [](CommandLine& line, const char*, const char*) {
+     [](CommandLine& line, const char*) -> std::optional<EarlyEnd> {
          line.labels.pids = true;
          line.compact = false;
+         return {};
      },
      "-p, --show-pids", "show PIDs; implies -c"},
     {"show-titles", no_argument, 't',
-     [](CommandLine& line, const char*, const char*) { line.labels.titles = true; },
+     [](CommandLine& line, const char*) -> std::optional<EarlyEnd> {
+         line.labels.titles = true;
+         return {};
+     },
      "-t, --show-titles", "show process titles"},
     {"uid-changes", no_argument, 'u',
-     [](CommandLine& line, const char*, const char*) {
+     [](CommandLine& line, const char*) -> std::optional<EarlyEnd> {
          line.labels.userChanges = true;
          line.table.realUid = true;
+         return {};
      },
      "-u, --uid-changes", "show uid transitions"},
     {"unicode", no_argument, 'U',
-     [](CommandLine& line, const char*, const char*) {
+     [](CommandLine& line, const char*) -> std::optional<EarlyEnd> {
          line.output.drawing = DrawingRequest::Unicode;
+         return {};
      },
      "-U, --unicode", "use Unicode line drawing characters"},
     {"version", optional_argument, 'V', showVersion, "-V, --version",

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <variant>
+#include <vector>
+
+#include "support/command_line_summary.h"
 
 namespace {
 
@@ -74,6 +78,37 @@ TEST(OptionTableTest, HelpLinesNameTheirOption) {
         }
         ASSERT_NE(entry.description, nullptr);
         EXPECT_GT(std::strlen(entry.description), 0u);
+    }
+}
+
+// The forms of an entry on a command line: its long name and, for an entry
+// that defines one, its short option; with an argument where one is
+// required.
+std::vector<std::string> spellings(const OptionEntry& entry) {
+    const std::string argument = entry.argument == required_argument ? "7" : "";
+    std::vector<std::string> words{std::string("--") + entry.name +
+                                   (argument.empty() ? "" : "=" + argument)};
+    if (definesShortOption(entry)) words.push_back(std::string("-") + entry.letter + argument);
+    return words;
+}
+
+// Every option either ends the run (help and the version) or changes what
+// summary() shows, which the option tests and the options fuzz target
+// compare parses by: an option that sets something summary() leaves out
+// fails here until summary() shows it.
+TEST(OptionTableTest, EveryOptionShowsInTheSummaryOrEndsTheRun) {
+    for (const OptionEntry& entry : optionTable) {
+        for (std::string word : spellings(entry)) {
+            SCOPED_TRACE(word);
+            std::string program = "vindle";
+            char* argv[] = {program.data(), word.data(), nullptr};
+            const ParsedLine parsed = parseOptions(2, argv);
+            if (const auto* end = std::get_if<EarlyEnd>(&parsed)) {
+                EXPECT_FALSE(std::holds_alternative<OptionError>(*end)) << summary(*end);
+                continue;
+            }
+            EXPECT_NE(summary(std::get<CommandLine>(parsed)), "");
+        }
     }
 }
 

@@ -1,9 +1,10 @@
 // Reading the command line into each layer's option values and the trees
-// it selects.
+// it selects, or into what ends the run before it reads anything.
 #pragma once
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -32,27 +33,58 @@ struct CommandLine {
     TreeRequest trees;
 };
 
-// Parses `argv` (which getopt_long may reorder) with the options of
-// cli/option_table.h. Help, version output and every option error end the
-// process from here. Resets the getopt state first, so it can be called more
-// than once in one process.
-CommandLine parseOptions(int argc, char** argv);
+// The forms of the version output: "vindle VERSION", that followed by the
+// system's name, release and machine, and that followed by the licence.
+enum class VersionForm { Short, Long, LongWithLicence };
 
-// Converts `text` into a pid. A text that is not a number is an error unless
-// `isNumber` is given, which then reports it; a number below 0 or above
-// 2147483647 is always an error. An error prints its warning and the help
-// text and ends the process with status 1; `programPath` names the program in
-// the help text.
-pid_t parseNumber(const char* text, const char* programPath, bool* isNumber);
+// What ends the run before it reads anything: the help text (status 0), the
+// version (status 0), or an error in the command line, whose message is
+// followed by the help text (status 1).
+struct HelpRequest {
+    bool operator==(const HelpRequest&) const = default;
+};
+struct VersionRequest {
+    VersionForm form;
+    bool operator==(const VersionRequest&) const = default;
+};
+struct OptionError {
+    // The warning without the program's name; every text taken from the
+    // command line in it is encoded as names are in the POSIX locale.
+    std::string message;
+    bool operator==(const OptionError&) const = default;
+};
+using EarlyEnd = std::variant<HelpRequest, VersionRequest, OptionError>;
+
+// The options of a run, or what ends it before.
+using ParsedLine = std::variant<CommandLine, EarlyEnd>;
+
+// Parses `argv` (which getopt_long may reorder) with the options of
+// cli/option_table.h. The first option that ends the run decides, where it
+// stands; positional arguments are looked at only after every option.
+// Prints nothing. Resets the getopt state first, so it can be called more
+// than once in one process.
+ParsedLine parseOptions(int argc, char** argv);
+
+// Why a text names no pid.
+enum class NumberFault { Invalid, TooSmall, TooLarge };
+
+// The pid `text` names: a number as strtoll reads it with base 0, from 0 to
+// 2147483647 (checked in 64 bits, never cut to 32 first), or why it names none.
+std::variant<pid_t, NumberFault> readNumber(const char* text);
+
+// The warning for `text`, which names no pid for `fault`.
+OptionError numberError(NumberFault fault, const char* text);
 
 // What the options that take an argument, or end the run, do with `line`
-// when they are reached; `argument` is null when none was given.
+// when they are reached; `argument` is null when none was given. Each
+// returns what ends the run, or nothing when parsing goes on.
 // Highlights the pid of `argument`, or this process without one.
-void highlightProcess(CommandLine& line, const char* argument, const char* programPath);
+std::optional<EarlyEnd> highlightProcess(CommandLine& line, const char* argument);
 // Selects the tree of the pid `argument`.
-void selectPid(CommandLine& line, const char* argument, const char* programPath);
+std::optional<EarlyEnd> selectPid(CommandLine& line, const char* argument);
 // Selects the trees of the user named `argument`.
-void selectUser(CommandLine& line, const char* argument, const char* programPath);
-// Print the help text or the version and end the run with status 0.
-[[noreturn]] void showHelp(CommandLine& line, const char* argument, const char* programPath);
-[[noreturn]] void showVersion(CommandLine& line, const char* argument, const char* programPath);
+std::optional<EarlyEnd> selectUser(CommandLine& line, const char* argument);
+// Ask for the help text, or the version in the form `argument` names:
+// "s"/"short", "l"/"license", anything else (or none) the long form.
+std::optional<EarlyEnd> showHelp(CommandLine& line, const char* argument);
+std::optional<EarlyEnd> showVersion(CommandLine& line, const char* argument);

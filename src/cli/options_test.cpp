@@ -1,20 +1,13 @@
 #include "cli/options.h"
 
-#include <errno.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "cli/version.h"
-#include "platform/own_pid.h"
-#include "support/help_text.h"
-#include "support/system/program_name.h"
-#include "support/unit/exit_output.h"
+#include "support/command_line_summary.h"
 
 namespace {
 
@@ -43,14 +36,19 @@ std::string describe(const std::vector<std::string>& words) {
     return text;
 }
 
-// --- parseNumber ----------------------------------------------------------
+std::string parsed(const std::vector<std::string>& words) {
+    Arguments arguments(words);
+    return summary(parseOptions(arguments.count(), arguments.vector()));
+}
+
+// --- readNumber -------------------------------------------------------------
 
 struct AcceptedNumber {
     const char* text;
     pid_t value;
 };
 
-TEST(ParseNumberTest, AcceptsNumbersFromZeroToTheLargestPid) {
+TEST(ReadNumberTest, AcceptsNumbersFromZeroToTheLargestPid) {
     const AcceptedNumber cases[] = {
         {"0", 0},
         {"-0", 0},
@@ -72,156 +70,98 @@ TEST(ParseNumberTest, AcceptsNumbersFromZeroToTheLargestPid) {
     };
     for (const AcceptedNumber& c : cases) {
         SCOPED_TRACE(std::string("text [") + c.text + "]");
-        EXPECT_EQ(parseNumber(c.text, "vindle", nullptr), c.value);
-        bool isNumber = false;
-        EXPECT_EQ(parseNumber(c.text, "vindle", &isNumber), c.value);
-        EXPECT_TRUE(isNumber);
-    }
-}
-
-// Texts that are not numbers: rejected without isNumber, reported through it
-// with it.
-const char* const notNumbers[] = {
-    "",      " ",  "x",   "+",   "-",   "08",   "09",  "0x",   "0xg",
-    "12abc", "7 ", "5\n", "1.5", "--5", "0x1G", "1e3", "root",
-};
-
-TEST(ParseNumberTest, ReportsATextThatIsNotANumberThroughIsNumber) {
-    for (const char* text : notNumbers) {
-        SCOPED_TRACE(std::string("text [") + text + "]");
-        bool isNumber = true;
-        parseNumber(text, "vindle", &isNumber);
-        EXPECT_FALSE(isNumber);
-    }
-}
-
-std::string warning(const std::string& message, const std::string& text) {
-    return std::string(programName()) + ": " + message + ": \"" + text + "\"\n";
-}
-
-void rejectNumber(const char* text, bool* isNumber) {
-    parseNumber(text, "/usr/local/bin/vindle", isNumber);
-}
-
-// The text is quoted as it was given, but for a byte that is not printable
-// ASCII, which is encoded as strvis does in the POSIX locale.
-TEST(ParseNumberDeathTest, TextThatIsNotANumberIsInvalidWithoutIsNumber) {
-    for (const char* text : notNumbers) {
-        SCOPED_TRACE(std::string("text [") + text + "]");
-        const std::string quoted = std::string(text) == "5\n" ? "5\\012" : text;
-        std::string out = stdoutOfExit([&] { rejectNumber(text, nullptr); }, 1,
-                                       warning("Number is invalid", quoted));
-        EXPECT_EQ(out, helpText("vindle"));
+        EXPECT_EQ(readNumber(c.text), (std::variant<pid_t, NumberFault>{c.value}));
     }
 }
 
 struct RejectedNumber {
     const char* text;
-    const char* message;
+    NumberFault fault;
 };
 
-// The number's message and the help text, with isNumber and without.
-void expectRejected(const RejectedNumber& c) {
-    for (bool withIsNumber : {false, true}) {
-        SCOPED_TRACE(std::string("text [") + c.text +
-                     (withIsNumber ? "] with isNumber" : "] without isNumber"));
-        std::string out = stdoutOfExit(
-            [&] {
-                bool isNumber = false;
-                rejectNumber(c.text, withIsNumber ? &isNumber : nullptr);
-            },
-            1, warning(c.message, c.text));
-        EXPECT_EQ(out, helpText("vindle"));
+// clang-format off
+const RejectedNumber rejectedNumbers[] = {
+    // Texts that are not numbers.
+    {"", NumberFault::Invalid}, {" ", NumberFault::Invalid}, {"x", NumberFault::Invalid},
+    {"+", NumberFault::Invalid}, {"-", NumberFault::Invalid}, {"08", NumberFault::Invalid},
+    {"09", NumberFault::Invalid}, {"0x", NumberFault::Invalid}, {"0xg", NumberFault::Invalid},
+    {"12abc", NumberFault::Invalid}, {"7 ", NumberFault::Invalid}, {"5\n", NumberFault::Invalid},
+    {"1.5", NumberFault::Invalid}, {"--5", NumberFault::Invalid}, {"0x1G", NumberFault::Invalid},
+    {"1e3", NumberFault::Invalid}, {"root", NumberFault::Invalid},
+    {"-1", NumberFault::TooSmall},
+    {" -1", NumberFault::TooSmall},
+    {"-0x1", NumberFault::TooSmall},
+    {"-2147483648", NumberFault::TooSmall},
+    // Below the range of long long: clamped to its least value, still negative.
+    {"-99999999999999999999999", NumberFault::TooSmall},
+    // Would turn into 1, 0 and 1 if cut to 32 bits before the check, or
+    // converted without a sign.
+    {"-4294967295", NumberFault::TooSmall},
+    {"-4294967296", NumberFault::TooSmall},
+    {"-18446744073709551615", NumberFault::TooSmall},
+    {"-99999999999", NumberFault::TooSmall},
+    {"-2147483649", NumberFault::TooSmall},
+    {"-9223372036854775808", NumberFault::TooSmall},
+    {"-9223372036854775809", NumberFault::TooSmall},
+    {"2147483648", NumberFault::TooLarge},
+    {"0x80000000", NumberFault::TooLarge},
+    {"020000000000", NumberFault::TooLarge},
+    // Would turn into 0, 41, the largest pid and 5 if cut to 32 bits, or
+    // into the largest pid if clamped to a 32-bit long.
+    {"4294967296", NumberFault::TooLarge},
+    {"4294967337", NumberFault::TooLarge},
+    {"6442450943", NumberFault::TooLarge},
+    {"0x100000005", NumberFault::TooLarge},
+    {"99999999999", NumberFault::TooLarge},
+    {"4294967295", NumberFault::TooLarge},
+    {"0xffffffff", NumberFault::TooLarge},
+    {"9223372036854775807", NumberFault::TooLarge},
+    {"0x7fffffffffffffff", NumberFault::TooLarge},
+    // Beyond the range of long long: clamped to its greatest value.
+    {"9223372036854775808", NumberFault::TooLarge},
+    {"0x8000000000000000", NumberFault::TooLarge},
+    {"18446744073709551615", NumberFault::TooLarge},
+    {"18446744073709551616", NumberFault::TooLarge},
+    {"99999999999999999999999", NumberFault::TooLarge},
+    {"0xffffffffffffffffffff", NumberFault::TooLarge},
+};
+// clang-format on
+
+TEST(ReadNumberTest, NamesWhyATextIsNoPid) {
+    for (const RejectedNumber& c : rejectedNumbers) {
+        SCOPED_TRACE(std::string("text [") + c.text + "]");
+        EXPECT_EQ(readNumber(c.text), (std::variant<pid_t, NumberFault>{c.fault}));
     }
 }
 
-TEST(ParseNumberDeathTest, NumbersOutOfRangeAreRejectedWithAndWithoutIsNumber) {
-    const RejectedNumber cases[] = {
-        {"-1", "Number is too small"},
-        {" -1", "Number is too small"},
-        {"-0x1", "Number is too small"},
-        {"-2147483648", "Number is too small"},
-        // Below the range of long: clamped to its least value, still negative.
-        {"-99999999999999999999999", "Number is too small"},
-        // Would turn into 1 if it were cut to 32 bits before the check.
-        {"-4294967295", "Number is too small"},
-        {"2147483648", "Number is too large"},
-        {"0x80000000", "Number is too large"},
-        {"020000000000", "Number is too large"},
-        // Would turn into 0 and 41 if cut to 32 bits before the check.
-        {"4294967296", "Number is too large"},
-        {"4294967337", "Number is too large"},
-        {"9223372036854775807", "Number is too large"},
-        // Beyond the range of long: clamped to its greatest value.
-        {"9223372036854775808", "Number is too large"},
-        {"99999999999999999999999", "Number is too large"},
-        {"0xffffffffffffffffffff", "Number is too large"},
+// The text is quoted as it was given, but for a byte that is not printable
+// ASCII, which is encoded as strvis does in the POSIX locale.
+TEST(NumberErrorTest, QuotesTheTextEncodedAsANameIs) {
+    struct Case {
+        NumberFault fault;
+        const char* text;
+        const char* message;
     };
-    for (const RejectedNumber& c : cases) expectRejected(c);
-}
-
-// Numbers past 32 bits, which a conversion into a 32-bit long would clamp to
-// its limits (99999999999 to the largest pid, which is accepted) and one cut
-// to 32 bits would wrap (6442450943 to the largest pid, 0x100000005 to 5,
-// -4294967296 to 0); past 64 bits, where an unsigned conversion would wrap
-// -18446744073709551615 to 1.
-TEST(ParseNumberDeathTest, NumbersPastThirtyTwoAndSixtyFourBitsAreOutOfRange) {
-    const RejectedNumber cases[] = {
-        {"99999999999", "Number is too large"},
-        {"2147483648", "Number is too large"},
-        {"4294967295", "Number is too large"},
-        {"0xffffffff", "Number is too large"},
-        {"6442450943", "Number is too large"},
-        {"0x100000005", "Number is too large"},
-        {"0x7fffffffffffffff", "Number is too large"},
-        {"0x8000000000000000", "Number is too large"},
-        {"18446744073709551615", "Number is too large"},
-        {"18446744073709551616", "Number is too large"},
-        {"-99999999999", "Number is too small"},
-        {"-2147483649", "Number is too small"},
-        {"-4294967296", "Number is too small"},
-        {"-9223372036854775808", "Number is too small"},
-        {"-9223372036854775809", "Number is too small"},
-        {"-18446744073709551615", "Number is too small"},
+    const Case cases[] = {
+        {NumberFault::Invalid, "x", "Number is invalid: \"x\""},
+        {NumberFault::Invalid, "", "Number is invalid: \"\""},
+        {NumberFault::TooSmall, "-1", "Number is too small: \"-1\""},
+        {NumberFault::TooLarge, "2147483648", "Number is too large: \"2147483648\""},
+        {NumberFault::Invalid, "5\n", "Number is invalid: \"5\\012\""},
+        {NumberFault::Invalid,
+         "\x1b[2J\x9b"
+         "1",
+         "Number is invalid: \"^[[2JM^[1\""},
+        {NumberFault::Invalid, "\xff\xc3", "Number is invalid: \"M^?M-C\""},
+        {NumberFault::TooSmall, "\t-5", "Number is too small: \"\\011-5\""},
     };
-    for (const RejectedNumber& c : cases) expectRejected(c);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("text [") + c.text + "]");
+        EXPECT_EQ(numberError(c.fault, c.text).message, c.message);
+    }
 }
 
 // --- parseOptions -----------------------------------------------------------
-
-// What `line` asks of each layer, every fact that differs from a run
-// without options as one word, the layers in a fixed order: the labels,
-// the table (the highlight as "self" for this process), the output,
-// compaction, and the trees.
-std::string summary(const CommandLine& line) {
-    std::vector<std::string> facts;
-    auto add = [&](bool set, const std::string& fact) {
-        if (set) facts.push_back(fact);
-    };
-    add(line.labels.titles, "titles");
-    add(line.labels.pids, "pids");
-    add(line.labels.userChanges, "userChanges");
-    add(line.labels.argumentsFollow, "argumentsFollow");
-    add(line.table.showKernel, "showKernel");
-    add(line.table.childOrder == ChildOrder::ByPid, "byPid");
-    add(line.table.realUid, "realUid");
-    if (const std::optional<pid_t> pid = line.table.highlightPid)
-        facts.push_back("highlight=" +
-                        (*pid == ownPidInTable() ? std::string("self") : std::to_string(*pid)));
-    add(line.output.drawing == DrawingRequest::Ascii, "ascii");
-    add(line.output.drawing == DrawingRequest::Vt100, "vt100");
-    add(line.output.drawing == DrawingRequest::Unicode, "unicode");
-    add(line.output.longLines, "longLines");
-    add(line.output.arguments, "arguments");
-    add(!line.compact, "noCompact");
-    if (const auto* tree = std::get_if<TreeBelowPid>(&line.trees))
-        facts.push_back("pid=" + std::to_string(tree->pid));
-    if (const auto* user = std::get_if<TreesOfUser>(&line.trees))
-        facts.push_back("user=" + user->name);
-    std::string text;
-    for (const std::string& fact : facts) text += (text.empty() ? "" : " ") + fact;
-    return text;
-}
 
 struct OptionLineCase {
     std::vector<std::string> words;
@@ -325,8 +265,7 @@ const OptionLineCase optionLineCases[] = {
 
 void expectLine(const OptionLineCase& c) {
     SCOPED_TRACE(describe(c.words));
-    Arguments arguments(c.words);
-    EXPECT_EQ(summary(parseOptions(arguments.count(), arguments.vector())), c.summary);
+    EXPECT_EQ(parsed(c.words), c.summary);
 }
 
 // Run twice in one process: each call must start from a fresh getopt state,
@@ -338,48 +277,143 @@ TEST(ParseOptionsTest, CommandLinesGiveTheirLayersOptionsAndTrees) {
     }
 }
 
-// getopt_long's own diagnostic, in the library's wording: one line that
-// names the option.
-testing::Matcher<const std::string&> diagnosticNaming(const std::string& option) {
-    return testing::MatchesRegex("[^\n]*" + option + "[^\n]*\n");
-}
+struct EndingCase {
+    std::vector<std::string> words;
+    std::string ending;  // the summary of what ends the run
+};
 
-// Help, version and errors end the process where their option stands: the
-// first of them decides, and positional arguments are looked at only after
-// every option.
-TEST(ParseOptionsDeathTest, FirstEndingOptionDecides) {
-    const std::string help = helpText("vindle");
-    const std::string shortVersion = std::string("vindle ") + vindleVersion + "\n";
-    struct EndingLine {
-        std::vector<std::string> words;
-        int status;
-        testing::Matcher<const std::string&> err;
-        std::string out;
-    };
-    const EndingLine lines[] = {
-        {{"--high"}, 1, diagnosticNaming("--high"), help},
-        {{"-a", "--high", "-h"}, 1, diagnosticNaming("--high"), help},
-        {{"-x", "-h"}, 1, diagnosticNaming("x"), help},
-        {{"-h", "-x"}, 0, "", help},
-        {{"-h", "-Vs"}, 0, "", help},
-        {{"-Vs", "-h"}, 0, "", shortVersion},
-        {{"-Vs", "--high"}, 0, "", shortVersion},
-        {{"-Hx", "--pid=y"}, 1, warning("Number is invalid", "x"), help},
-        {{"--pid=y", "-Vs"}, 1, warning("Number is invalid", "y"), help},
-        {{"2147483648", "-Vs"}, 0, "", shortVersion},
-        {{"2147483648", "-x"}, 1, diagnosticNaming("x"), help},
-        {{"root", "2147483648", "x5"}, 1, warning("Number is too large", "2147483648"), help},
-        {{"-k", "--", "-5", "2147483648"}, 1, warning("Number is too small", "-5"), help},
-    };
-    for (const EndingLine& c : lines) {
-        SCOPED_TRACE(describe(c.words));
-        const std::string out = stdoutOfExit(
-            [&] {
-                Arguments arguments(c.words);
-                parseOptions(arguments.count(), arguments.vector());
-            },
-            c.status, c.err);
-        EXPECT_EQ(out, c.out);
+// clang-format off
+const EndingCase endingCases[] = {
+    // Help and the version, in every spelling; the first ending option
+    // decides, whatever follows, errors included.
+    {{"-h"}, "help"},
+    {{"--help"}, "help"},
+    {{"--hel"}, "help"},
+    {{"-hV"}, "help"},
+    {{"-ah"}, "help"},
+    {{"-Uh", "-Vs"}, "help"},
+    {{"-h", "-x"}, "help"},
+    {{"-h", "--bogus"}, "help"},
+    {{"-h", "--high"}, "help"},
+    {{"-h", "--pid=x"}, "help"},
+    {{"--help", "-Hx"}, "help"},
+    {{"-H7", "-h"}, "help"},
+    {{"--pid=5", "--help"}, "help"},
+    // Positional arguments are looked at only after every option.
+    {{"root", "-h"}, "help"},
+    {{"-h", "99999999999"}, "help"},
+    {{"2147483648", "-Vs"}, "version short"},
+    // Only the exact arguments s/short and l/license choose a form, and only
+    // attached to the option.
+    {{"-Vs"}, "version short"},
+    {{"-Vshort"}, "version short"},
+    {{"--version=s"}, "version short"},
+    {{"--version=short"}, "version short"},
+    {{"--vers=short"}, "version short"},
+    {{"-aVs"}, "version short"},
+    {{"-Vs", "-Vl"}, "version short"},
+    {{"-Vs", "-x"}, "version short"},
+    {{"-Vs", "--high"}, "version short"},
+    {{"-Vs", "-h"}, "version short"},
+    {{"-V"}, "version long"},
+    {{"--version"}, "version long"},
+    {{"--version="}, "version long"},
+    {{"-Vx"}, "version long"},
+    {{"-Vsh"}, "version long"},
+    {{"-Vlic"}, "version long"},
+    {{"-VS"}, "version long"},
+    {{"-VL"}, "version long"},
+    {{"--version=Short"}, "version long"},
+    {{"--version=licence"}, "version long"},
+    {{"-V", "short"}, "version long"},
+    {{"--version", "s"}, "version long"},
+    {{"-V", "-x"}, "version long"},
+    {{"-V", "-Hx"}, "version long"},
+    {{"--pid=5", "-H7", "-V"}, "version long"},
+    {{"99999999999", "-V"}, "version long"},
+    {{"-Vl"}, "version licence"},
+    {{"-Vlicense"}, "version licence"},
+    {{"--version=license"}, "version licence"},
+    {{"--version=l"}, "version licence"},
+    {{"-Vl", "-Vs"}, "version licence"},
+    // Numbers that name no pid, in options and as operands.
+    {{"--pid=x"}, R"(error: Number is invalid: "x")"},
+    {{"--pid="}, R"(error: Number is invalid: "")"},
+    {{"--pid=08"}, R"(error: Number is invalid: "08")"},
+    {{"--pid=5 "}, R"(error: Number is invalid: "5 ")"},
+    {{"--pid=-1"}, R"(error: Number is too small: "-1")"},
+    {{"--pid", "-1"}, R"(error: Number is too small: "-1")"},
+    {{"--pid=0x80000000"}, R"(error: Number is too large: "0x80000000")"},
+    {{"-Hx"}, R"(error: Number is invalid: "x")"},
+    {{"-H-1"}, R"(error: Number is too small: "-1")"},
+    {{"-H2147483648"}, R"(error: Number is too large: "2147483648")"},
+    {{"--highlight=x"}, R"(error: Number is invalid: "x")"},
+    {{"--highlight="}, R"(error: Number is invalid: "")"},
+    {{"--highlight-pid", "12abc"}, R"(error: Number is invalid: "12abc")"},
+    {{"--highlight-pid", "1\x1b]0;x\x07"}, R"(error: Number is invalid: "1^[]0;x^G")"},
+    {{"--pid=\n-1"}, R"(error: Number is too small: "\012-1")"},
+    {{"--", "-5"}, R"(error: Number is too small: "-5")"},
+    {{"2147483648"}, R"(error: Number is too large: "2147483648")"},
+    {{"root", "--", "-5", "7"}, R"(error: Number is too small: "-5")"},
+    {{"root", "2147483648", "x5"}, R"(error: Number is too large: "2147483648")"},
+    {{"-k", "--", "-5", "2147483648"}, R"(error: Number is too small: "-5")"},
+    {{"-Hx", "--pid=y"}, R"(error: Number is invalid: "x")"},
+    {{"--pid=y", "-Hx"}, R"(error: Number is invalid: "y")"},
+    {{"--pid=y", "-Vs"}, R"(error: Number is invalid: "y")"},
+    {{"--pid=x", "-h"}, R"(error: Number is invalid: "x")"},
+    {{"2147483648", "-Hx"}, R"(error: Number is invalid: "x")"},
+    // What getopt_long finds wrong, in the GNU C library's words: an
+    // ambiguous prefix lists the options it could stand for, leaving out
+    // those that would do the same as the first.
+    {{"-x"}, "error: invalid option -- 'x'"},
+    {{"-5"}, "error: invalid option -- '5'"},
+    {{"-ax"}, "error: invalid option -- 'x'"},
+    {{"-xa"}, "error: invalid option -- 'x'"},
+    {{"-:"}, "error: invalid option -- ':'"},
+    {{"-?"}, "error: invalid option -- '?'"},
+    {{"--long", "-xa"}, "error: invalid option -- 'x'"},
+    {{"--bogus"}, "error: unrecognized option '--bogus'"},
+    {{"--bogus=1"}, "error: unrecognized option '--bogus=1'"},
+    {{"--high"}, "error: option '--high' is ambiguous; possibilities: '--highlight' '--highlight-all' '--highlight-pid'"},
+    {{"--high=3"}, "error: option '--high=3' is ambiguous; possibilities: '--highlight' '--highlight-all' '--highlight-pid'"},
+    {{"--highlight-"}, "error: option '--highlight-' is ambiguous; possibilities: '--highlight-all' '--highlight-pid'"},
+    {{"--h"}, "error: option '--h' is ambiguous; possibilities: '--help' '--highlight' '--highlight-all' '--highlight-pid'"},
+    {{"--s"}, "error: option '--s' is ambiguous; possibilities: '--show-kernel' '--show-pids' '--show-titles'"},
+    {{"--u"}, "error: option '--u' is ambiguous; possibilities: '--uid-changes' '--unicode' '--user'"},
+    {{"--=x"}, "error: option '--=x' is ambiguous; possibilities: '--arguments' '--ascii' '--compact' '--no-compact' '--help' '--highlight' '--highlight-all' '--highlight-pid' '--vt100' '--show-kernel' '--long' '--numeric-sort' '--show-pids' '--show-titles' '--uid-changes' '--unicode' '--version' '--pid' '--user'"},
+    {{"--help=1"}, "error: option '--help' doesn't allow an argument"},
+    {{"--compact=yes"}, "error: option '--compact' doesn't allow an argument"},
+    {{"--comp=yes"}, "error: option '--compact' doesn't allow an argument"},
+    {{"--highlight-all=3"}, "error: option '--highlight-all' doesn't allow an argument"},
+    {{"--pid"}, "error: option '--pid' requires an argument"},
+    {{"--user"}, "error: option '--user' requires an argument"},
+    {{"--highlight-p"}, "error: option '--highlight-pid' requires an argument"},
+    // No byte of the command line reaches the terminal raw.
+    {{"--\x1b[31mX"}, "error: unrecognized option '--^[[31mX'"},
+    {{"--\x9b" "1m=\xff"}, "error: unrecognized option '--M^[1m=M^?'"},
+    {{"--h\x1b"}, "error: unrecognized option '--h^['"},
+    {{"--hi\n"}, "error: unrecognized option '--hi\\012'"},
+    {{"-\x1b"}, "error: invalid option -- '^['"},
+    {{"-a\x07"}, "error: invalid option -- '^G'"},
+    {{"-\xe9"}, "error: invalid option -- 'M-i'"},
+    // The first ending option decides.
+    {{"-x", "-h"}, "error: invalid option -- 'x'"},
+    {{"-x", "-V"}, "error: invalid option -- 'x'"},
+    {{"-x", "--pid=y"}, "error: invalid option -- 'x'"},
+    {{"-a", "--high", "-h"}, "error: option '--high' is ambiguous; possibilities: '--highlight' '--highlight-all' '--highlight-pid'"},
+    {{"--user=root", "-U", "-x"}, "error: invalid option -- 'x'"},
+    {{"--pid=x", "-x"}, R"(error: Number is invalid: "x")"},
+    {{"2147483648", "-x"}, "error: invalid option -- 'x'"},
+};
+// clang-format on
+
+TEST(ParseOptionsTest, FirstOptionThatEndsTheRunDecides) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const EndingCase& c : endingCases) {
+            SCOPED_TRACE(describe(c.words));
+            EXPECT_EQ(parsed(c.words), c.ending);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -39,6 +40,23 @@ TEST(UncaughtFailure, NamesWhatEscaped) {
     // Nothing says that memory ran out when there is no exception at all.
     EXPECT_EQ(std::string(uncaughtFailureMessage()),
               "unexpected failure: terminate called without an active exception");
+}
+
+// A terminate without an exception on a thread whose allocation failed
+// comes from a std::bad_alloc that could not even be made; on any other
+// thread nothing says so.
+TEST(UncaughtFailure, AFailedAllocationMarksItsThreadAlone) {
+    const std::new_handler previous = std::get_new_handler();
+    markFailedAllocations();
+    std::thread([] {
+        EXPECT_THROW(std::get_new_handler()(), std::bad_alloc);
+        EXPECT_STREQ(uncaughtFailureMessage(), "out of memory");
+    }).join();
+    std::thread([] {
+        EXPECT_STREQ(uncaughtFailureMessage(),
+                     "unexpected failure: terminate called without an active exception");
+    }).join();
+    std::set_new_handler(previous);
 }
 
 TEST(UncaughtFailureDeathTest, EndsWithStatusOneAndTheMessage) {

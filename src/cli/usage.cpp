@@ -1,15 +1,16 @@
 #include "cli/usage.h"
 
-#include <err.h>
 #include <libgen.h>
 #include <sys/utsname.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "cli/version.h"
+#include "platform/failure.h"
+#include "text/visible_text.h"
 
 namespace {
 
@@ -24,28 +25,34 @@ constexpr char licenceNotice[] =
     "\n"
     "   The program comes as it is, with no warranty of any kind, express or\n"
     "   implied. Its authors are not liable for any damage that comes from\n"
-    "   using it.";
+    "   using it.\n";
 
 }  // namespace
 
-void printUsage(const char* programPath, std::span<const OptionEntry> options, int status) {
+std::string shownProgramName(const char* programPath) {
     std::string path = programPath;  // basename may change its argument
-    std::printf("Usage: %s [options] [PID|USER]\n\nOptions:\n", basename(path.data()));
-    for (const OptionEntry& entry : options)
-        if (!isAlias(entry)) std::printf("  %-27s %s\n", entry.helpColumn, entry.description);
-    std::exit(status);
+    return visEncodePosix(basename(path.data()));
 }
 
-void printVersion(const char* argument) {
-    const char* form = argument != nullptr ? argument : "";
-    if (std::strcmp(form, "s") == 0 || std::strcmp(form, "short") == 0) {
-        std::printf("vindle %s\n", vindleVersion);
-        std::exit(0);
+std::string usageText(const std::string& programName, std::span<const OptionEntry> options) {
+    std::string text = "Usage: " + programName + " [options] [PID|USER]\n\nOptions:\n";
+    for (const OptionEntry& entry : options) {
+        if (isAlias(entry)) continue;
+        // The column filled to 27 characters, never cut.
+        std::string column = entry.helpColumn;
+        if (column.size() < 27) column.resize(27, ' ');
+        text += "  " + column + " " + entry.description + "\n";
     }
+    return text;
+}
+
+std::string versionText(VersionForm form) {
+    const std::string shortLine = std::string("vindle ") + vindleVersion;
+    if (form == VersionForm::Short) return shortLine + "\n";
     utsname system;
-    if (uname(&system) != 0) err(1, nullptr);
-    std::printf("vindle %s - %s %s %s\n", vindleVersion, system.sysname, system.release,
-                system.machine);
-    if (std::strcmp(form, "l") == 0 || std::strcmp(form, "license") == 0) std::puts(licenceNotice);
-    std::exit(0);
+    if (uname(&system) != 0) throw Failure{std::strerror(errno)};
+    std::string text =
+        shortLine + " - " + system.sysname + " " + system.release + " " + system.machine + "\n";
+    if (form == VersionForm::LongWithLicence) text += licenceNotice;
+    return text;
 }

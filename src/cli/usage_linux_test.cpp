@@ -11,16 +11,17 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "cli/usage.h"
 #include "cli/version.h"
-#include "support/system/program_name.h"
-#include "support/unit/exit_output.h"
+#include "platform/failure.h"
 
 namespace {
 
-// From here on, every uname call of this process fails with EPERM.
-void makeUnameFail() {
+// From here on, every uname call of the calling thread fails with EPERM;
+// false when the filter cannot be set.
+bool makeUnameFail() {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(seccomp_data, nr))),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(__NR_uname), 0, 1),
@@ -28,38 +29,26 @@ void makeUnameFail() {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-        _exit(98);
-    }
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// The long forms need the system's name and end with the system's error text
-// and status 1 when it cannot be read, printing nothing; the short form never
-// asks for it.
-TEST(PrintVersionDeathTest, FailedUnameEndsTheLongFormsWithStatusOne) {
-    const std::string failure = std::string(programName()) + ": " + std::strerror(EPERM) + "\n";
-    struct Case {
-        const char* argument;
-        int status;
-        std::string err;
-        std::string out;
-    };
-    const std::string shortVersion = std::string("vindle ") + vindleVersion + "\n";
-    const Case cases[] = {
-        {nullptr, 1, failure, ""},      {"license", 1, failure, ""}, {"x", 1, failure, ""},
-        {"short", 0, "", shortVersion}, {"s", 0, "", shortVersion},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("argument ") + (c.argument != nullptr ? c.argument : "(none)"));
-        const std::string out = stdoutOfExit(
-            [&] {
-                makeUnameFail();
-                printVersion(c.argument);
-            },
-            c.status, c.err);
-        EXPECT_EQ(out, c.out);
-    }
+// The long forms need the system's name and fail with the system's error
+// text when it cannot be read; the short form never asks for it. The filter
+// holds for the thread that sets it, which ends with the test.
+TEST(VersionTextLinuxTest, FailedUnameFailsTheLongFormsWithItsError) {
+    std::thread([] {
+        ASSERT_TRUE(makeUnameFail());
+        for (VersionForm form : {VersionForm::Long, VersionForm::LongWithLicence}) {
+            try {
+                versionText(form);
+                ADD_FAILURE() << "the system's name was read";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.message, std::strerror(EPERM));
+            }
+        }
+        EXPECT_EQ(versionText(VersionForm::Short), std::string("vindle ") + vindleVersion + "\n");
+    }).join();
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
 #include "cli/usage.h"
 
-#include <errno.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/utsname.h>
 
-#include <cstddef>
-#include <cstring>
 #include <string>
 
 #include "cli/version.h"
-#include "support/unit/exit_output.h"
 
 namespace {
 
@@ -31,10 +27,8 @@ const OptionEntry unusualOptions[] = {
     {"frob", optional_argument, '\0', nullptr, nullptr, nullptr},
 };
 
-TEST(PrintUsageDeathTest, PrintsOneLinePerEntryThatIsNoAlias) {
-    const std::string out =
-        stdoutOfExit([] { printUsage("/opt/tools/walk", unusualOptions, 0); }, 0, "");
-    EXPECT_EQ(out,
+TEST(UsageTextTest, HasOneLinePerEntryThatIsNoAlias) {
+    EXPECT_EQ(usageText("walk", unusualOptions),
               "Usage: walk [options] [PID|USER]\n"
               "\n"
               "Options:\n"
@@ -44,6 +38,41 @@ TEST(PrintUsageDeathTest, PrintsOneLinePerEntryThatIsNoAlias) {
               "  -q, --an-option-with-a-long-name=X is not cut\n"
               "  KNOB, --frobnicate[=KNOB]   turns\n"
               "  the knob\n");
+}
+
+// The base name of the path, encoded as names are: an escape in argv[0]
+// never reaches the terminal raw.
+TEST(ShownProgramNameTest, IsTheEncodedBaseName) {
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/usr/local/bin/vindle", "vindle"},
+        {"./vindle", "vindle"},
+        {"bin/tree-of-processes", "tree-of-processes"},
+        {"vindle", "vindle"},
+        {"/opt/tools/", "tools"},
+        {"/x/\x1b[31mvin", "^[[31mvin"},
+        {"v\xe9\n", "vM-i\\012"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(shownProgramName(c.path), c.name);
+    }
+}
+
+TEST(VersionTextTest, EachFormHasItsLines) {
+    const std::string shortLine = std::string("vindle ") + vindleVersion + "\n";
+    EXPECT_EQ(versionText(VersionForm::Short), shortLine);
+    utsname system;
+    ASSERT_EQ(uname(&system), 0);
+    const std::string longLine = std::string("vindle ") + vindleVersion + " - " + system.sysname +
+                                 " " + system.release + " " + system.machine + "\n";
+    EXPECT_EQ(versionText(VersionForm::Long), longLine);
+    const std::string licence = versionText(VersionForm::LongWithLicence);
+    EXPECT_EQ(licence.substr(0, longLine.size()), longLine);
+    EXPECT_GT(licence.size(), longLine.size() + 1);
 }
 
 }  // namespace

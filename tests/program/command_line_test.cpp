@@ -1,11 +1,20 @@
-// Option errors of the built program: the warning on standard error, the help
-// text on standard output, status 1; the first ending option decides.
+// What the built program prints when the command line ends the run before
+// it reads anything: help, the version, or an error's warning followed by
+// the help text. Which outcome a command line has is the parser's
+// (cli/options_test.cpp); these runs check the bytes, the streams and the
+// status of each kind, and the name the program gives itself.
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cli/option_table.h"
+#include "cli/version.h"
 #include "support/help_text.h"
+#include "support/program/build_paths.h"
 #include "support/program/run_program.h"
 
 namespace {
@@ -16,107 +25,63 @@ std::string describeWords(const std::vector<std::string>& words) {
     return text;
 }
 
-struct BadNumberCase {
-    std::vector<std::string> words;
-    const char* message;
-    const char* text;  // as it appears between the quotes
-};
-
-// clang-format off
-const BadNumberCase badNumberCases[] = {
-    {{"--pid=x"}, "Number is invalid", "x"},
-    {{"--pid="}, "Number is invalid", ""},
-    {{"--pid=08"}, "Number is invalid", "08"},
-    {{"--pid=5 "}, "Number is invalid", "5 "},
-    {{"--pid=0x"}, "Number is invalid", "0x"},
-    {{"--pid=-1"}, "Number is too small", "-1"},
-    {{"--pid", "-1"}, "Number is too small", "-1"},
-    {{"--pid=2147483648"}, "Number is too large", "2147483648"},
-    {{"--pid=0x80000000"}, "Number is too large", "0x80000000"},
-    {{"--pid=99999999999999999999"}, "Number is too large", "99999999999999999999"},
-    {{"-Hx"}, "Number is invalid", "x"},
-    {{"-H-1"}, "Number is too small", "-1"},
-    {{"-H2147483648"}, "Number is too large", "2147483648"},
-    {{"--highlight=x"}, "Number is invalid", "x"},
-    {{"--highlight="}, "Number is invalid", ""},
-    {{"--highlight-pid=abc"}, "Number is invalid", "abc"},
-    {{"--highlight-pid", "12abc"}, "Number is invalid", "12abc"},
-    // Positional arguments: a text is a user name, but a number must fit.
-    {{"--", "-5"}, "Number is too small", "-5"},
-    {{"2147483648"}, "Number is too large", "2147483648"},
-    {{"root", "--", "-5", "7"}, "Number is too small", "-5"},
-    {{"--", "-5", "2147483648"}, "Number is too small", "-5"},
-    // The first ending option decides, whatever follows.
-    {{"-Hx", "--pid=y"}, "Number is invalid", "x"},
-    {{"--pid=y", "-Hx"}, "Number is invalid", "y"},
-    {{"--pid=x", "-x"}, "Number is invalid", "x"},
-    {{"--pid=x", "-h"}, "Number is invalid", "x"},
-    {{"--pid=x", "-V"}, "Number is invalid", "x"},
-    // Options are all handled before any positional argument is looked at.
-    {{"2147483648", "-Hx"}, "Number is invalid", "x"},
-    // The text is quoted encoded as names are in the POSIX locale: escape
-    // sequences, 8-bit controls, invalid bytes and blanks that strtol skips.
-    {{"-H\x1b[2J\x9b" "1"}, "Number is invalid", "^[[2JM^[1"},
-    {{"--pid=\xff\xc3"}, "Number is invalid", "M^?M-C"},
-    {{"--highlight-pid", "1\x1b]0;x\x07"}, "Number is invalid", "1^[]0;x^G"},
-    {{"--pid=\n-1"}, "Number is too small", "\\012-1"},
-    {{"--", "\t-5"}, "Number is too small", "\\011-5"},
-};
-// clang-format on
-
-// Run through a path: the warning and the help text both name the base name.
-TEST(CommandLineTest, BadNumberWarnsThenPrintsHelpAndExitsOne) {
-    ProgramOptions options;
-    options.argv0 = "/usr/local/bin/vindle";
-    for (const BadNumberCase& c : badNumberCases) {
-        SCOPED_TRACE(describeWords(c.words));
-        const ProgramResult result = runVindle(c.words, options);
-        EXPECT_EQ(result.err, std::string("vindle: ") + c.message + ": \"" + c.text + "\"\n");
-        EXPECT_EQ(result.out, helpText());
-        EXPECT_EQ(result.status, 1);
-    }
+std::string longVersionLine() {
+    utsname system;
+    if (uname(&system) != 0) ADD_FAILURE() << "uname failed";
+    return std::string("vindle ") + vindleVersion + " - " + system.sysname + " " + system.release +
+           " " + system.machine + "\n";
 }
 
-struct LibraryErrorCase {
+struct EndingRun {
+    std::string argv0;  // the program's path when empty
     std::vector<std::string> words;
-    const char* named;  // what the library's diagnostic must name
+    int status;
+    std::string err;
+    std::string out;
 };
 
-const LibraryErrorCase libraryErrorCases[] = {
-    {{"-x"}, "x"},
-    {{"-5"}, "5"},
-    {{"-ax"}, "x"},
-    {{"--bogus"}, "bogus"},
-    {{"--high"}, "high"},              // highlight, highlight-all, highlight-pid
-    {{"--highlight-"}, "highlight-"},  // highlight-all, highlight-pid
-    {{"--s"}, "s"},                    // show-kernel, show-pids, show-titles
-    {{"--help=1"}, "help"},
-    {{"--compact=yes"}, "compact"},
-    {{"--highlight-all=3"}, "highlight-all"},
-    {{"--pid"}, "pid"},
-    {{"--user"}, "user"},
-    {{"--highlight-pid"}, "highlight-pid"},
-    // The first ending option decides, whatever follows.
-    {{"-x", "-h"}, "x"},
-    {{"-x", "-V"}, "x"},
-    {{"-x", "--pid=y"}, "x"},
-    {{"--user=root", "-U", "-x"}, "x"},
-    // Options are all handled before any positional argument is looked at.
-    {{"2147483648", "-x"}, "x"},
-};
-
-TEST(CommandLineTest, LibraryDiagnosticIsFollowedByHelpAndStatusOne) {
-    for (const LibraryErrorCase& c : libraryErrorCases) {
-        SCOPED_TRACE(describeWords(c.words));
-        const ProgramResult result = runVindle(c.words);
-        EXPECT_EQ(result.out, helpText());
-        EXPECT_EQ(result.status, 1);
-        // The wording is the library's: one line that names the option, and
-        // none of our own number messages.
-        ASSERT_FALSE(result.err.empty());
-        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
-        EXPECT_EQ(result.err.find("Number is"), std::string::npos) << result.err;
+// Every message names the program as the others do, by its base name; no
+// byte of the command line, argv[0] included, reaches the terminal raw.
+TEST(CommandLineTest, EachEndingPrintsItsBytesAndStatus) {
+    const std::string help = helpText();
+    const std::string escaped = "/x/\x1b[31mvin";
+    const std::string escapedHelp = helpText("^[[31mvin");
+    const EndingRun runs[] = {
+        {"", {"-h"}, 0, "", help},
+        {"", {"--help", "-x"}, 0, "", help},
+        {"/usr/local/bin/vindle", {"--help"}, 0, "", help},
+        {"./vindle", {"-h"}, 0, "", help},
+        {"bin/tree-of-processes", {"-h"}, 0, "", helpText("tree-of-processes")},
+        {"/opt/tools/", {"-h"}, 0, "", helpText("tools")},
+        {escaped, {"-h"}, 0, "", escapedHelp},
+        {"", {"-Vs"}, 0, "", std::string("vindle ") + vindleVersion + "\n"},
+        {"", {"--version"}, 0, "", longVersionLine()},
+        {"/usr/local/bin/vindle", {"--pid=x"}, 1, "vindle: Number is invalid: \"x\"\n", help},
+        {"", {"--", "-5"}, 1, "vindle: Number is too small: \"-5\"\n", help},
+        {"", {"-H\x1b[2J"}, 1, "vindle: Number is invalid: \"^[[2J\"\n", help},
+        {"/usr/local/bin/vindle", {"-x"}, 1, "vindle: invalid option -- 'x'\n", help},
+        {"", {"-a\x1b"}, 1, "vindle: invalid option -- '^['\n", help},
+        {"/some/dir/vindle", {"--bogus=1"}, 1, "vindle: unrecognized option '--bogus=1'\n", help},
+        {"", {"--\x1b[31mX"}, 1, "vindle: unrecognized option '--^[[31mX'\n", help},
+        {"",
+         {"--high"},
+         1,
+         "vindle: option '--high' is ambiguous; possibilities: '--highlight' '--highlight-all' "
+         "'--highlight-pid'\n",
+         help},
+        {"", {"--help=1"}, 1, "vindle: option '--help' doesn't allow an argument\n", help},
+        {"", {"--pid"}, 1, "vindle: option '--pid' requires an argument\n", help},
+        {escaped, {"-x"}, 1, "^[[31mvin: invalid option -- 'x'\n", escapedHelp},
+        {escaped, {"--pid=x"}, 1, "^[[31mvin: Number is invalid: \"x\"\n", escapedHelp},
+    };
+    for (const EndingRun& run : runs) {
+        SCOPED_TRACE("argv[0] [" + run.argv0 + "] " + describeWords(run.words));
+        ProgramOptions options;
+        options.argv0 = run.argv0;
+        const ProgramResult result = runVindle(run.words, options);
+        EXPECT_EQ(result.err, run.err);
+        EXPECT_EQ(result.out, run.out);
+        EXPECT_EQ(result.status, run.status);
     }
 }
 
@@ -124,12 +89,12 @@ TEST(CommandLineTest, LibraryDiagnosticIsFollowedByHelpAndStatusOne) {
 TEST(CommandLineTest, WarningPrecedesHelpOnASharedStream) {
     struct Case {
         std::vector<std::string> words;
-        std::string warningPrefix;
+        std::string warning;
     };
     const Case cases[] = {
         {{"--pid=x"}, "vindle: Number is invalid: \"x\"\n"},
         {{"--", "-5"}, "vindle: Number is too small: \"-5\"\n"},
-        {{"-x"}, ""},  // the library's own wording
+        {{"-x"}, "vindle: invalid option -- 'x'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(describeWords(c.words));
@@ -138,14 +103,27 @@ TEST(CommandLineTest, WarningPrecedesHelpOnASharedStream) {
         const ProgramResult result = runProgram("/bin/sh", shell);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "");
-        const std::string help = helpText();
-        ASSERT_GT(result.out.size(), help.size());
-        EXPECT_EQ(result.out.substr(result.out.size() - help.size()), help);
-        const std::string warning = result.out.substr(0, result.out.size() - help.size());
-        if (!c.warningPrefix.empty()) {
-            EXPECT_EQ(warning, c.warningPrefix);
+        EXPECT_EQ(result.out, c.warning + helpText());
+    }
+}
+
+// The options fuzz target's dictionary holds every option of the table, so
+// that the fuzzer reaches a new option as soon as it reaches the others: a
+// short option as "-x", a long one as "--name", or "--name=" where it
+// takes an argument.
+TEST(OptionsFuzzDictionaryTest, NamesEveryOptionOfTheTable) {
+    std::ifstream file(std::string(VINDLE_SOURCE_DIR) + "/fuzz/options_fuzz.dict");
+    ASSERT_TRUE(file) << "fuzz/options_fuzz.dict cannot be read";
+    std::set<std::string> entries;
+    for (std::string line; std::getline(file, line);)
+        if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+            entries.insert(line.substr(1, line.size() - 2));
+    for (const OptionEntry& entry : optionTable) {
+        const std::string longForm = std::string("--") + entry.name;
+        EXPECT_TRUE(entries.count(longForm) + entries.count(longForm + "=") > 0) << longForm;
+        if (definesShortOption(entry)) {
+            EXPECT_EQ(entries.count(std::string("-") + entry.letter), 1u) << "-" << entry.letter;
         }
-        EXPECT_EQ(warning.find('\n'), warning.size() - 1) << "one warning line, before the help";
     }
 }
 

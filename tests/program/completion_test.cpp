@@ -4,23 +4,34 @@
 // (tests/completion/zsh-complete), and fish answers `complete -C` with the
 // completion loaded from its directory by the command's name. A shell that is not
 // installed is skipped.
+//
+// Every shell runs on a /proc of the test's own (ProcFixture), so that the
+// pids offered never depend on what the machine runs, and in a pid
+// namespace of its own, which ends with every process in it when the shell
+// is killed at its time limit: no shell or child of one outlives its test.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/option_table.h"
 #include "support/lines.h"
 #include "support/program/build_paths.h"
 #include "support/program/run_program.h"
-#include "support/system/kernel_threads.h"
+#include "support/program/scratch_directory.h"
 
 namespace {
 
@@ -29,6 +40,66 @@ const std::string zshDriver = std::string(VINDLE_SOURCE_DIR) + "/tests/completio
 // What zsh's compinit finds, dumped once by the build (tests/CMakeLists.txt);
 // the driver looks again when it is not there.
 const std::string zshDump = std::string(VINDLE_TOOLS_DIR) + "/zsh-compdump";
+
+// The processes of the fixture's /proc, as the completions read them: the
+// seventh field after the name in stat is the flags word, whose 0x00200000
+// bit marks a kernel thread. The name of 4243 holds what would read as a
+// kernel thread's flags if the name ended at its first ")".
+const char* const initPid = "1";
+const char* const kernelPid = "2";
+const char* const userPid = "4242";
+const char* const trickyPid = "4243";
+
+class ProcFixture {
+  public:
+    ProcFixture() {
+        const std::pair<const char*, const char*> stats[] = {
+            {initPid, "1 (init) S 0 1 1 0 -1 4194560 0 0"},
+            {kernelPid, "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0"},
+            {userPid, "4242 (sh) S 1 4242 4242 0 -1 4194304 0 0"},
+            {trickyPid, "4243 (x) 0 0 0 0 0 2129984 ) S 1 4243 4243 0 -1 4194304 0 0"},
+        };
+        for (const auto& [pid, stat] : stats) {
+            std::filesystem::create_directory(directory.path / pid);
+            std::ofstream(directory.path / pid / "stat") << stat << "\n";
+        }
+        std::filesystem::create_directory(directory.path / "self");
+        std::filesystem::create_directory(directory.path / "sys");
+        // Whether the namespaces can be had here, and if not, why.
+        const ProgramResult probe = run("/bin/true", {});
+        if (probe.status != 0)
+            unavailable = "no mount and pid namespace for a /proc of the test's own (status " +
+                          std::to_string(probe.status) + "): " + probe.err + probe.setupError;
+    }
+
+    // `program` run in a pid namespace of its own (the program's first
+    // process its init, its parent kept until it ends, and every process in
+    // it killed when that parent is) and a mount namespace where the
+    // fixture is bound over /proc. Bounded by runProgram's time limit.
+    ProgramResult run(const std::string& program, const std::vector<std::string>& arguments,
+                      int timeoutSeconds = 60) {
+        std::vector<std::string> wrapped = {
+            "--fork", "--pid", "--kill-child", "--mount", "--propagation", "unchanged", "--",
+            "/bin/sh", "-c",
+            // Made private first, so that the binding reaches no other
+            // namespace whatever the propagation of the mounts it copied.
+            "mount --make-rprivate /proc && mount --bind \"$0\" /proc && exec \"$@\"",
+            directory.path.string(), program};
+        wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+        return runProgram(unshare, wrapped, {.timeoutSeconds = timeoutSeconds});
+    }
+
+    std::string unavailable;
+
+  private:
+    const std::string unshare = "/usr/bin/unshare";
+    ScratchDirectory directory;
+};
+
+ProcFixture& procFixture() {
+    static ProcFixture* fixture = new ProcFixture;
+    return *fixture;
+}
 
 enum class Shell { bash, zsh, fish };
 
@@ -88,7 +159,7 @@ ProgramResult completeWithBash(const std::string& bash, const std::vector<std::s
         completionDir + "/vindle.bash",
     };
     arguments.insert(arguments.end(), words.begin(), words.end());
-    return runProgram(bash, arguments);
+    return procFixture().run(bash, arguments);
 }
 
 // fish loads the completion of a command only when the command is found.
@@ -104,13 +175,13 @@ std::vector<std::string> complete(Shell shell, const std::string& program, const
             result = completeWithBash(program, bashWords(line, splitAtEquals));
             break;
         case Shell::zsh:
-            result = runProgram(program, {"-f", zshDriver, completionDir, line, zshDump});
+            result = procFixture().run(program, {"-f", zshDriver, completionDir, line, zshDump});
             break;
         case Shell::fish:
-            result = runProgram(program, {"--no-config", "-c",
-                                          "set -p fish_complete_path $argv[1];"
-                                          " set -px PATH $argv[3]; complete -C $argv[2]",
-                                          completionDir, line, vindleDir});
+            result = procFixture().run(program, {"--no-config", "-c",
+                                                 "set -p fish_complete_path $argv[1];"
+                                                 " set -px PATH $argv[3]; complete -C $argv[2]",
+                                                 completionDir, line, vindleDir});
             break;
     }
     EXPECT_EQ(result.status, 0) << shellName(shell) << ": " << line << "\n" << result.err;
@@ -132,20 +203,6 @@ std::string joined(const std::vector<std::string>& replies) {
     if (replies.size() > 40) text += "... (" + std::to_string(replies.size()) + " replies)";
     return text;
 }
-
-const std::string ownPid = std::to_string(getpid());
-
-// A kernel thread of this machine, or nothing in a container that sees
-// none.
-std::optional<std::string> kernelThreadPid() {
-    const std::set<pid_t> threads = kernelThreads();
-    if (threads.empty()) return std::nullopt;
-    return std::to_string(*threads.begin());
-}
-
-// Words that stand for values only known when the test runs.
-constexpr const char* ownPidWord = "$OWN";
-constexpr const char* kernelPidWord = "$KERNEL";
 
 struct CompletionCase {
     const char* what;
@@ -169,47 +226,41 @@ const CompletionCase sharedCases[] = {
     {"version form prefix", "vindle --version=l", {"l", "license"}, {}, true, "--version="},
     {"user after =", "vindle --user=roo", {"root"}, {}, false, "--user="},
     {"user as next word", "vindle --user roo", {"root"}, {}, false},
-    {"pid after =", "vindle --pid=", {"1", ownPidWord}, {"root", kernelPidWord}, false, "--pid="},
-    {"pid as next word", "vindle --pid ", {"1", ownPidWord}, {"root", kernelPidWord}, false},
-    {"own pid after =",
-     std::string("vindle --pid=") + ownPidWord,
-     {ownPidWord},
-     {"1"},
-     false,
-     "--pid="},
+    {"pid after =", "vindle --pid=", {"1", userPid}, {"root", kernelPid}, false, "--pid="},
+    // Every process but the kernel's, however its name reads.
+    {"every pid", "vindle --pid=", {initPid, userPid, trickyPid}, {}, true, "--pid="},
+    {"every pid with -k", "vindle -k --pid ", {initPid, kernelPid, userPid, trickyPid}, {}, true},
+    {"pid as next word", "vindle --pid ", {"1", userPid}, {"root", kernelPid}, false},
+    {"user pid after =", std::string("vindle --pid=") + userPid, {userPid}, {"1"}, false, "--pid="},
     {"highlight pid after =",
      "vindle --highlight=",
-     {ownPidWord},
-     {"root", kernelPidWord},
+     {userPid},
+     {"root", kernelPid},
      false,
      "--highlight="},
     {"highlight-pid as next word",
      "vindle --highlight-pid ",
-     {ownPidWord},
-     {"root", kernelPidWord},
+     {userPid},
+     {"root", kernelPid},
      false},
     // The optional arguments of -H and -V in the same word, also after other
     // letters.
-    {"pid attached to -H", "vindle -H", {"1", ownPidWord}, {"root", kernelPidWord}, false, "-H"},
-    {"kernel pid attached to -kH", "vindle -kH", {kernelPidWord}, {}, false, "-kH"},
+    {"pid attached to -H", "vindle -H", {"1", userPid}, {"root", kernelPid}, false, "-H"},
+    {"kernel pid attached to -kH", "vindle -kH", {kernelPid}, {}, false, "-kH"},
     {"version forms attached to -V", "vindle -V", versionForms, {}, true, "-V"},
     {"version forms after a group", "vindle -aV", versionForms, {}, true, "-aV"},
     // Optional arguments are never taken from the next word: that word is a
     // positional PID or USER.
-    {"word after --highlight", "vindle --highlight ", {ownPidWord, "root"}, {}, false},
-    {"operand", "vindle ", {"1", ownPidWord, "root"}, {"--help", kernelPidWord}, false},
-    {"operand user prefix", "vindle -a roo", {"root"}, {ownPidWord}, false},
-    {"operand pid prefix",
-     std::string("vindle ") + ownPidWord,
-     {ownPidWord},
-     {"root", kernelPidWord},
-     false},
+    {"word after --highlight", "vindle --highlight ", {userPid, "root"}, {}, false},
+    {"operand", "vindle ", {"1", userPid, "root"}, {"--help", kernelPid}, false},
+    {"operand user prefix", "vindle -a roo", {"root"}, {userPid}, false},
+    {"operand pid prefix", std::string("vindle ") + userPid, {userPid}, {"root", kernelPid}, false},
     // Kernel threads only with -k, in any of its forms, anywhere before.
-    {"kernel pids with -k", "vindle -k --pid=", {"1", kernelPidWord}, {}, false, "--pid="},
-    {"kernel pids with -k in a group", "vindle -ank ", {kernelPidWord, "root"}, {}, false},
+    {"kernel pids with -k", "vindle -k --pid=", {"1", kernelPid}, {}, false, "--pid="},
+    {"kernel pids with -k in a group", "vindle -ank ", {kernelPid, "root"}, {}, false},
     {"kernel pids with --show-kernel",
      "vindle --show-kernel --highlight-pid ",
-     {kernelPidWord},
+     {kernelPid},
      {},
      false},
     // -h and -V end the run: nothing after them is read, so nothing is
@@ -230,22 +281,12 @@ const CompletionCase sharedCases[] = {
 // like an option as the argument of the option before it.
 const CompletionCase getoptCases[] = {
     {"-h as the argument of --user", "vindle --user -h ", {"1", "root"}, {}, false},
-    {"kernel pids with --show-k", "vindle --show-k ", {kernelPidWord}, {}, false},
+    {"kernel pids with --show-k", "vindle --show-k ", {kernelPid}, {}, false},
     {"after an abbreviated --help", "vindle --hel ", {}, {}, true},
     {"after an abbreviated --version", "vindle -c --vers ", {}, {}, true},
 };
 
 class CompletionTest : public testing::TestWithParam<std::tuple<Shell, CompletionCase>> {};
-
-std::string resolved(const std::string& word, const std::string& kernelPid) {
-    std::string result = word;
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{ownPidWord, ownPid}, {kernelPidWord, kernelPid}}) {
-        for (std::size_t at = result.find(name); at != std::string::npos; at = result.find(name))
-            result.replace(at, name.size(), value);
-    }
-    return result;
-}
 
 TEST_P(CompletionTest, RepliesAsExpected) {
     const auto& [shell, c] = GetParam();
@@ -253,33 +294,22 @@ TEST_P(CompletionTest, RepliesAsExpected) {
     if (!program)
         GTEST_SKIP() << shellName(shell) << " is not installed (Debian package " << shellName(shell)
                      << ")";
-    const std::optional<std::string> kernelPid = kernelThreadPid();
-    const bool needsKernelPid =
-        std::any_of(c.included.begin(), c.included.end(),
-                    [](const std::string& word) { return word == kernelPidWord; });
-    if (needsKernelPid && !kernelPid) GTEST_SKIP() << "no kernel thread is visible here";
+    if (!procFixture().unavailable.empty()) GTEST_SKIP() << procFixture().unavailable;
 
     std::vector<std::string> replies;
-    for (const std::string& reply :
-         complete(shell, *program, resolved(c.line, kernelPid.value_or(""))))
+    for (const std::string& reply : complete(shell, *program, c.line))
         replies.push_back(reply.rfind(c.attached, 0) == 0 ? reply.substr(c.attached.size())
                                                           : reply);
-
-    std::vector<std::string> included, excluded;
-    for (const std::string& word : c.included)
-        included.push_back(resolved(word, kernelPid.value_or("")));
-    for (const std::string& word : c.excluded)
-        if (word != kernelPidWord || kernelPid)
-            excluded.push_back(resolved(word, kernelPid.value_or("")));
     if (c.exact) {
         std::vector<std::string> sorted = replies;
+        std::vector<std::string> included = c.included;
         std::sort(sorted.begin(), sorted.end());
         std::sort(included.begin(), included.end());
         EXPECT_EQ(sorted, included) << joined(replies);
     }
-    for (const std::string& reply : included)
+    for (const std::string& reply : c.included)
         EXPECT_TRUE(contains(replies, reply)) << reply << " not in " << joined(replies);
-    for (const std::string& reply : excluded)
+    for (const std::string& reply : c.excluded)
         EXPECT_FALSE(contains(replies, reply)) << reply << " in " << joined(replies);
 }
 
@@ -306,16 +336,19 @@ INSTANTIATE_TEST_SUITE_P(Getopt, CompletionTest,
 TEST(CompletionBashTest, OneWordFormsKeepTheirOption) {
     const std::optional<std::string> bash = findShell(Shell::bash);
     ASSERT_TRUE(bash);
+    if (!procFixture().unavailable.empty()) GTEST_SKIP() << procFixture().unavailable;
     EXPECT_EQ(complete(Shell::bash, *bash, "vindle --version=l", false),
               (std::vector<std::string>{"--version=l", "--version=license"}));
     EXPECT_TRUE(contains(complete(Shell::bash, *bash, "vindle --user=roo", false), "--user=root"));
     EXPECT_TRUE(
-        contains(complete(Shell::bash, *bash, "vindle --pid=" + ownPid, false), "--pid=" + ownPid));
+        contains(complete(Shell::bash, *bash, std::string("vindle --pid=") + userPid, false),
+                 std::string("--pid=") + userPid));
 }
 
 TEST(CompletionBashTest, RegistersForTheCommand) {
     const std::optional<std::string> bash = findShell(Shell::bash);
     ASSERT_TRUE(bash);
+    if (!procFixture().unavailable.empty()) GTEST_SKIP() << procFixture().unavailable;
     ProgramResult result = runProgram(*bash, {"-c", "source \"$1\" && complete -p vindle", "bash",
                                               completionDir + "/vindle.bash"});
     EXPECT_EQ(result.out, "complete -F _vindle vindle\n");
@@ -371,6 +404,7 @@ TEST_P(CompletionOptionsTest, OffersExactlyTheOptionsOfTheTable) {
     if (!program)
         GTEST_SKIP() << shellName(shell) << " is not installed (Debian package " << shellName(shell)
                      << ")";
+    if (!procFixture().unavailable.empty()) GTEST_SKIP() << procFixture().unavailable;
     const std::vector<std::string> replies = complete(shell, *program, "vindle -");
     EXPECT_EQ(offeredOptions(shell, replies, false), tableOptions(false)) << joined(replies);
     EXPECT_EQ(offeredOptions(shell, replies, true), tableOptions(true)) << joined(replies);
@@ -381,5 +415,115 @@ INSTANTIATE_TEST_SUITE_P(Shells, CompletionOptionsTest,
                          [](const testing::TestParamInfo<Shell>& param) {
                              return std::string(shellName(param.param));
                          });
+
+// The short options of the table by what a completion must know of them:
+// those that take an argument (attached, in the same word), those that end
+// the run, and the rest, which a group of letters may hold before one that
+// takes an argument.
+struct ShortLetters {
+    std::set<char> argument;
+    std::set<char> ending;
+    std::set<char> grouped;
+};
+
+ShortLetters tableLetters() {
+    ShortLetters letters;
+    for (const OptionEntry& entry : optionTable) {
+        if (!definesShortOption(entry)) continue;
+        std::string program = "vindle";
+        std::string word = std::string("-") + entry.letter;
+        char* argv[] = {program.data(), word.data(), nullptr};
+        const bool ends = std::holds_alternative<EarlyEnd>(parseOptions(2, argv));
+        if (entry.argument != no_argument)
+            letters.argument.insert(entry.letter);
+        else if (!ends)
+            letters.grouped.insert(entry.letter);
+        if (ends) letters.ending.insert(entry.letter);
+    }
+    return letters;
+}
+
+// The letters of every match of `pattern`'s first group in `text`, each
+// match a set of its own.
+std::vector<std::set<char>> lettersOf(const std::string& text, const std::string& pattern) {
+    std::vector<std::set<char>> found;
+    const std::regex expression(pattern);
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), expression);
+         match != std::sregex_iterator(); ++match) {
+        const std::string letters = (*match)[1].str();
+        found.emplace_back(letters.begin(), letters.end());
+    }
+    return found;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path);
+    EXPECT_TRUE(file) << path;
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string shown(const std::set<char>& letters) {
+    return std::string(letters.begin(), letters.end());
+}
+
+// The bash and fish completions name the short options in letter classes
+// of their own making; each class is held to the table, so that a new short
+// option fails here until the completions know it.
+TEST(CompletionLettersTest, LetterClassesAreTheTables) {
+    const ShortLetters table = tableLetters();
+    const std::string bash = fileText(completionDir + "/vindle.bash");
+    const std::string fish = fileText(completionDir + "/vindle.fish");
+    struct Class {
+        const char* where;
+        std::vector<std::set<char>> found;
+        std::set<char> expected;
+    };
+    const Class classes[] = {
+        // A group of letters before one with an argument: [AacGklnptuU]*.
+        {"bash, grouped", lettersOf(bash, R"(\[([A-Za-z]+)\]\*)"), table.grouped},
+        {"fish, grouped", lettersOf(fish, R"(\[([A-Za-z]+)\]\*)"), table.grouped},
+        // The letter with an argument after the group, and where the rest of
+        // a word is an argument: ([HV]), *:[HV]).
+        {"bash, argument", lettersOf(bash, R"(\(\[([A-Za-z]+)\]\))"), table.argument},
+        {"bash, argument", lettersOf(bash, R"(\*:\[([A-Za-z]+)\]\))"), table.argument},
+        // Letters that end the run: end:[hV], case end:h end:V.
+        {"bash, ending", lettersOf(bash, R"(end:\[([A-Za-z]+)\])"), table.ending},
+    };
+    for (const Class& c : classes) {
+        SCOPED_TRACE(c.where);
+        ASSERT_FALSE(c.found.empty()) << "no such class";
+        for (const std::set<char>& letters : c.found) EXPECT_EQ(shown(letters), shown(c.expected));
+    }
+    // fish spells its classes as case patterns: '*:H' '*:V' and end:h end:V.
+    std::set<char> fishArgument, fishEnding;
+    for (const std::set<char>& letter : lettersOf(fish, R"('\*:([A-Za-z])')"))
+        fishArgument.insert(letter.begin(), letter.end());
+    for (const std::set<char>& letter : lettersOf(fish, R"(end:([A-Za-z]))"))
+        fishEnding.insert(letter.begin(), letter.end());
+    EXPECT_EQ(shown(fishArgument), shown(table.argument));
+    EXPECT_EQ(shown(fishEnding), shown(table.ending));
+}
+
+// A shell that outlives its time limit is killed with every process it
+// started, also those that left its process group. Each of them holds the
+// writing end of a pipe of the test's: the reading end sees its end once
+// none is left.
+TEST(CompletionFixtureTest, AShellKilledAtItsLimitLeavesNoProcess) {
+    if (!procFixture().unavailable.empty()) GTEST_SKIP() << procFixture().unavailable;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);  // inherited by every process of the run
+    const ProgramResult result =
+        procFixture().run("/bin/sh", {"-c", "setsid sleep 300 & sleep 300 & wait"}, 1);
+    close(ends[1]);
+    EXPECT_EQ(result.status, 128 + SIGKILL) << result.err;
+    // The namespace ends as its init does, just after the parent was killed.
+    pollfd check{ends[0], POLLIN, 0};
+    char byte = 0;
+    const bool gone = poll(&check, 1, 60 * 1000) == 1 && read(ends[0], &byte, 1) == 0;
+    close(ends[0]);
+    EXPECT_TRUE(gone) << "a process of the shell outlived it";
+}
 
 }  // namespace

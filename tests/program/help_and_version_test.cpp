@@ -1,4 +1,5 @@
-// The help text and the version output of the built program.
+// The version output's licence notice, and the version the Debian package
+// carries.
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
@@ -7,70 +8,10 @@
 #include <vector>
 
 #include "cli/version.h"
-#include "support/help_text.h"
 #include "support/program/build_paths.h"
 #include "support/program/run_program.h"
 
 namespace {
-
-std::string describe(const std::vector<std::string>& words) {
-    std::string text = "command line:";
-    for (const std::string& word : words) text += " [" + word + "]";
-    return text;
-}
-
-// Help wins over every option after it, errors included; nothing is written
-// on standard error.
-TEST(HelpOutputTest, HelpIsPrintedByteForByteAndExitsZero) {
-    const std::vector<std::string> lines[] = {
-        {"-h"},
-        {"--help"},
-        {"--hel"},
-        {"-h", "-V"},
-        {"-h", "-x"},
-        {"-h", "--pid=x"},
-        {"-hV"},
-        {"-ah"},
-        {"-Uh", "-Vs"},
-        {"-h", "--bogus"},
-        {"root", "-h"},
-        {"-h", "99999999999"},
-        {"-H7", "-h"},
-        {"--pid=5", "--help"},
-        {"--help", "-Hx"},
-        {"-h", "--high"},
-    };
-    for (const std::vector<std::string>& words : lines) {
-        SCOPED_TRACE(describe(words));
-        const ProgramResult result = runVindle(words);
-        EXPECT_EQ(result.out, helpText());
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.status, 0);
-    }
-}
-
-TEST(HelpOutputTest, UsageLineNamesTheBaseNameOfTheInvokedPath) {
-    struct Invocation {
-        const char* argv0;
-        const char* shownName;
-    };
-    const Invocation invocations[] = {
-        {"/usr/local/bin/vindle", "vindle"},
-        {"./vindle", "vindle"},
-        {"bin/tree-of-processes", "tree-of-processes"},
-        {"vindle", "vindle"},
-        {"/opt/tools/", "tools"},
-    };
-    for (const Invocation& invocation : invocations) {
-        SCOPED_TRACE(std::string("argv0 ") + invocation.argv0);
-        ProgramOptions options;
-        options.argv0 = invocation.argv0;
-        const ProgramResult result = runVindle({"--help"}, options);
-        EXPECT_EQ(result.out, helpText(invocation.shownName));
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.status, 0);
-    }
-}
 
 std::string longVersionLine() {
     utsname system;
@@ -79,73 +20,20 @@ std::string longVersionLine() {
            " " + system.machine + "\n";
 }
 
-enum class VersionForm { Short, Long, LongWithLicence };
-
-struct VersionCase {
-    std::vector<std::string> words;
-    VersionForm form;
-};
-
-// Only the exact arguments s/short and l/license choose a form; the first
-// -V on the line decides and nothing after it is looked at.
-const VersionCase versionCases[] = {
-    {{"-Vs"}, VersionForm::Short},
-    {{"-Vshort"}, VersionForm::Short},
-    {{"--version=s"}, VersionForm::Short},
-    {{"--version=short"}, VersionForm::Short},
-    {{"--vers=short"}, VersionForm::Short},
-    {{"-aVs"}, VersionForm::Short},
-    {{"-Vs", "-Vl"}, VersionForm::Short},
-    {{"-Vs", "-x"}, VersionForm::Short},
-    {{"-V"}, VersionForm::Long},
-    {{"--version"}, VersionForm::Long},
-    {{"--version="}, VersionForm::Long},
-    {{"-Vx"}, VersionForm::Long},
-    {{"-Vsh"}, VersionForm::Long},
-    {{"-Vlic"}, VersionForm::Long},
-    {{"-VS"}, VersionForm::Long},
-    {{"-VL"}, VersionForm::Long},
-    {{"--version=Short"}, VersionForm::Long},
-    {{"--version=licence"}, VersionForm::Long},
-    {{"-V", "short"}, VersionForm::Long},
-    {{"-V", "l"}, VersionForm::Long},
-    {{"--version", "s"}, VersionForm::Long},
-    {{"-V", "-h"}, VersionForm::Long},
-    {{"-V", "-x"}, VersionForm::Long},
-    {{"-V", "--pid=x"}, VersionForm::Long},
-    {{"-V", "-Hx"}, VersionForm::Long},
-    {{"--pid=5", "-H7", "-V"}, VersionForm::Long},
-    {{"99999999999", "-V"}, VersionForm::Long},
-    {{"-Vl"}, VersionForm::LongWithLicence},
-    {{"-Vlicense"}, VersionForm::LongWithLicence},
-    {{"--version=license"}, VersionForm::LongWithLicence},
-    {{"--version=l"}, VersionForm::LongWithLicence},
-    {{"-Vl", "-Vs"}, VersionForm::LongWithLicence},
-};
-
-TEST(VersionOutputTest, EachFormPrintsItsTextAndExitsZero) {
+// Every licence form prints the same text, the long version line and the
+// notice, and nothing on standard error.
+TEST(VersionOutputTest, LicenceFormsPrintTheSameNotice) {
+    const ProgramResult first = runVindle({"-Vl"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
     const std::string longLine = longVersionLine();
-    std::string firstLicenceOutput;
-    for (const VersionCase& c : versionCases) {
-        SCOPED_TRACE(describe(c.words));
-        const ProgramResult result = runVindle(c.words);
-        EXPECT_EQ(result.err, "");
+    EXPECT_EQ(first.out.substr(0, longLine.size()), longLine);
+    EXPECT_GT(first.out.size(), longLine.size() + 1);
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"-Vlicense"}, {"--version=l"}, {"--vers=license"}}) {
+        const ProgramResult result = runVindle(words);
+        EXPECT_EQ(result.out, first.out) << testing::PrintToString(words);
         EXPECT_EQ(result.status, 0);
-        switch (c.form) {
-            case VersionForm::Short:
-                EXPECT_EQ(result.out, std::string("vindle ") + vindleVersion + "\n");
-                break;
-            case VersionForm::Long:
-                EXPECT_EQ(result.out, longLine);
-                break;
-            case VersionForm::LongWithLicence:
-                EXPECT_EQ(result.out.substr(0, longLine.size()), longLine);
-                EXPECT_GT(result.out.size(), longLine.size() + 1);
-                // Every licence form prints the same notice.
-                if (firstLicenceOutput.empty()) firstLicenceOutput = result.out;
-                EXPECT_EQ(result.out, firstLicenceOutput);
-                break;
-        }
     }
 }
 

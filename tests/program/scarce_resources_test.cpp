@@ -39,22 +39,30 @@ ProcessPlan scarcePlan() {
 
 class ScarceResourcesTest : public testing::Test {
   protected:
-    static void SetUpTestSuite() { tree = new ProcessTree(scarcePlan()); }
+    static void SetUpTestSuite() {
+        space = new ChildPidNamespace();
+        tree = new ProcessTree(scarcePlan());
+    }
     static void TearDownTestSuite() {
         delete tree;
         tree = nullptr;
+        delete space;
+        space = nullptr;
     }
+
+    // Whether the runs read the suite's own table.
+    static bool ownTable() { return space->unavailable().empty(); }
 
     static std::string pidOption() { return "--pid=" + std::to_string(tree->topPid()); }
 
-    // Runs vindle in the POSIX locale with `limits`; with `ownTable`, on a
-    // /proc of its own (see ChildPidNamespace).
+    // Runs vindle in the POSIX locale with `limits`, on the suite's own
+    // table where there is one.
     static ProgramResult vindle(const std::vector<std::string>& arguments,
-                                std::vector<ResourceLimit> limits = {}, bool ownTable = false) {
+                                std::vector<ResourceLimit> limits = {}) {
         ProgramOptions options{
             .environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"},
             .replaceEnvironment = true,
-            .privateProc = ownTable ? std::optional<std::string>("") : std::nullopt,
+            .privateProc = ownTable() ? std::optional<std::string>("") : std::nullopt,
             .limits = std::move(limits)};
         return runVindle(arguments, options);
     }
@@ -66,8 +74,15 @@ class ScarceResourcesTest : public testing::Test {
         return result.out;
     }
 
+    // The suite's table: its tree alone in a pid namespace with its /proc,
+    // so that what a run needs, and how many runs a sweep takes, depend on
+    // that tree alone. Without one, the runs that select the tree read the
+    // machine's table, and those that read every tree are skipped.
+    static ChildPidNamespace* space;
     static ProcessTree* tree;
 };
+
+ChildPidNamespace* ScarceResourcesTest::space = nullptr;
 
 ProcessTree* ScarceResourcesTest::tree = nullptr;
 
@@ -83,14 +98,18 @@ bool showsEveryLeaf(const std::string& out) {
 }
 
 // "" when `result` is the whole output `expected` with status 0, or a
-// failure with a message and status 1; otherwise what is wrong with it.
-std::string wholeOrFailed(const ProgramResult& result, const std::string& expected) {
+// failure with status 1 and a message (`message` when one is given);
+// otherwise what is wrong with it.
+std::string wholeOrFailed(const ProgramResult& result, const std::string& expected,
+                          const std::string& message = "") {
     if (!result.setupError.empty()) return "not started: " + result.setupError;
     if (result.status == 0)
         return result.out == expected ? ""
                                       : "status 0 with other output:\n" + result.out.substr(0, 400);
     if (result.status != 1) return "status " + std::to_string(result.status) + ": " + result.err;
     if (result.err.rfind("vindle: ", 0) != 0) return "status 1 without a message: " + result.err;
+    if (!message.empty() && result.err != "vindle: " + message + "\n")
+        return "status 1 with another message: " + result.err;
     return "";
 }
 
@@ -123,9 +142,11 @@ TEST_F(ScarceResourcesTest, FewDescriptorsGiveTheWholeTreeOrAMessageBeforeAnyOut
 TEST_F(ScarceResourcesTest, LittleMemoryGivesTheWholeTreeOrAMessageNeverASignal) {
     if (!sanitizerRuntimeOf(vindlePath()).empty())
         GTEST_SKIP() << "a sanitizer build: no address-space limit applies";
-    // The least address space in which vindle starts at all, to 64 KiB.
+    // The least address space in which vindle starts at all (the dynamic
+    // loader fails below it with status 127), to 64 KiB.
     const auto starts = [](unsigned long long bytes) {
-        return vindle({"-V"}, {{.resource = RLIMIT_AS, .value = bytes}}).status == 0;
+        const int status = vindle({"-V"}, {{.resource = RLIMIT_AS, .value = bytes}}).status;
+        return status == 0 || status == 1;
     };
     unsigned long long low = 1 << 20;
     unsigned long long high = 256ull << 20;
@@ -134,20 +155,23 @@ TEST_F(ScarceResourcesTest, LittleMemoryGivesTheWholeTreeOrAMessageNeverASignal)
         const unsigned long long middle = low + (high - low) / 2;
         (starts(middle) ? high : low) = middle;
     }
-    // From there up, in steps of a fraction of what a run takes, until two
-    // runs in a row print everything: a run with processes missing and
-    // status 0 shows as other output, an abort as a signal.
+    // From there up, until two runs in a row print everything: a run with
+    // processes missing and status 0 shows as other output, an abort as a
+    // signal. The first 512 KiB in fine steps: there the heap cannot even
+    // be started, nor the C++ runtime's reserve for exceptions, and a
+    // failure must still say that memory ran out. Then in steps of a
+    // fraction of what a run takes.
     for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
              {pidOption()}, {"-a", pidOption()}, {"-a", "-t", "-u", pidOption()}}) {
         const std::string expected = whole(options);
         int failures = 0;
         int wholeInARow = 0;
         for (unsigned long long bytes = high; wholeInARow < 2 && bytes < high + (256ull << 20);
-             bytes += 256 * 1024) {
+             bytes += bytes < high + 512 * 1024 ? 16 * 1024 : 256 * 1024) {
             SCOPED_TRACE(testing::PrintToString(options) + " in " + std::to_string(bytes) +
                          " bytes");
             const ProgramResult result = vindle(options, {{.resource = RLIMIT_AS, .value = bytes}});
-            EXPECT_EQ(wholeOrFailed(result, expected), "");
+            EXPECT_EQ(wholeOrFailed(result, expected, "out of memory"), "");
             wholeInARow = result.status == 0 ? wholeInARow + 1 : 0;
             failures += result.status == 1;
         }
@@ -156,28 +180,24 @@ TEST_F(ScarceResourcesTest, LittleMemoryGivesTheWholeTreeOrAMessageNeverASignal)
     }
 }
 
-// The runs read a table of the test's own: a tree like the suite's, alone
-// in a pid namespace with its /proc, so that the whole-table runs take as
-// long as that tree does on any machine.
+// The whole-table runs read the suite's own table alone, so that they take
+// as long as that tree does on any machine.
 TEST_F(ScarceResourcesTest, ASmallStackIsEnough) {
-    ChildPidNamespace space;
-    if (!space.unavailable().empty()) GTEST_SKIP() << space.unavailable();
-    const ProcessTree own(scarcePlan());
-    const std::string ownPid = "--pid=" + std::to_string(own.topPid());
+    if (!ownTable()) GTEST_SKIP() << space->unavailable();
     // 24 KiB, as `ulimit -s 24` sets it; reader threads get stacks of that
     // size too.
     const std::vector<ResourceLimit> smallStack{{.resource = RLIMIT_STACK, .value = 24 * 1024}};
-    const ProgramResult unlimited = vindle({ownPid}, {}, true);
+    const ProgramResult unlimited = vindle({pidOption()});
     ASSERT_EQ(unlimited.status, 0) << diagnosis(unlimited);
     ASSERT_TRUE(showsEveryLeaf(unlimited.out));
     for (int run = 0; run < 10; ++run) {
         SCOPED_TRACE(run);
-        const ProgramResult selected = vindle({ownPid}, smallStack, true);
+        const ProgramResult selected = vindle({pidOption()}, smallStack);
         EXPECT_EQ(selected.status, 0) << diagnosis(selected);
         EXPECT_EQ(selected.out, unlimited.out);
         for (const std::vector<std::string>& options :
              std::vector<std::vector<std::string>>{{}, {"-a", "-t", "-u", "-n"}}) {
-            const ProgramResult table = vindle(options, smallStack, true);
+            const ProgramResult table = vindle(options, smallStack);
             EXPECT_EQ(table.status, 0) << testing::PrintToString(options) << diagnosis(table);
             EXPECT_TRUE(showsEveryLeaf(table.out));
         }

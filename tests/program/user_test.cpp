@@ -14,29 +14,16 @@
 
 #include "support/escapes.h"
 #include "support/folding_examples.h"
-#include "support/lines.h"
 #include "support/program/printing_example.h"
 #include "support/program/process_tree.h"
 #include "support/program/run_program.h"
+#include "support/system/pid_namespace.h"
 
 namespace {
 
 std::string userName(uid_t uid) {
     const passwd* entry = getpwuid(uid);
     return entry != nullptr ? entry->pw_name : std::to_string(uid);
-}
-
-// The lines of the tree whose top line starts with `top` in column 0:
-// that line and the indented ones that follow it.
-std::string treeStartingWith(const std::string& output, const std::string& top) {
-    std::string tree;
-    bool inside = false;
-    for (const std::string& line : linesOf(output)) {
-        const bool starts = !line.empty() && line[0] != ' ';
-        if (starts) inside = line.compare(0, top.size(), top) == 0;
-        if (inside) tree += line + "\n";
-    }
-    return tree;
 }
 
 // Users: these need root to give processes other user ids.
@@ -70,35 +57,43 @@ TEST_F(UserTest, UidChangesShowTheUserWhereItChanges) {
               "init(" + nobody + ")---sshd(" + userName(0) + ")\n");
 }
 
+// The table is the test's own: the tree alone in a pid namespace with its
+// /proc, its top the namespace's init (pid 1), so that the whole output is
+// known whatever else the user runs on the machine.
 TEST_F(UserTest, UserModeStartsATreeAtEachTopmostProcessOfTheUser) {
-    // Unique names, since the user's other processes on the machine print too.
-    const std::string tag = std::to_string(getpid() % 100000);
-    const std::string top = "zqa" + tag, other = "zqb" + tag, below = "zqc" + tag,
-                      second = "zqd" + tag;
+    const ChildPidNamespace space;
+    if (!space.unavailable().empty()) GTEST_SKIP() << space.unavailable();
     ProcessPlan plan{
         .process = {.name = "init"},
-        .children = {{.process = {.name = top},
+        .children = {{.process = {.name = "first"},
                       .uid = 65534,
-                      .children = {{.process = {.name = other},
+                      .children = {{.process = {.name = "other"},
                                     .uid = 1,
-                                    .children = {{.process = {.name = below}, .uid = 65534}}}}},
+                                    .children = {{.process = {.name = "below"}, .uid = 65534}}}}},
                      {.process = {.name = "sh"},
-                      .children = {{.process = {.name = second}, .uid = 65534}}}}};
-    ProcessTree tree(plan);
+                      .children = {{.process = {.name = "second"}, .uid = 65534}}}}};
+    const ProcessTree tree(plan);
+    ASSERT_EQ(tree.topPid(), 1) << "the tree's top is not the init of its pid namespace";
     const std::string nobody = userName(65534);
+    const auto run = [](const std::vector<std::string>& arguments) {
+        return runVindle(arguments, {.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"},
+                                     .replaceEnvironment = true,
+                                     .privateProc = ""});
+    };
+    // The process below another user's starts no tree of its own; vindle,
+    // root's, none at all.
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"--user=" + nobody}, {nobody}, {"--pid=1", nobody}}) {
-        ProgramResult result = runVindleInLocale(arguments);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(treeStartingWith(result.out, top), top + "---" + other + "---" + below + "\n");
-        EXPECT_EQ(treeStartingWith(result.out, second), second + "\n");
-        // The process below another user's starts no tree of its own.
-        EXPECT_EQ(treeStartingWith(result.out, below), "");
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const ProgramResult result = run(arguments);
+        EXPECT_EQ(result.status, 0) << diagnosis(result);
+        EXPECT_EQ(result.out, "first---other---below\nsecond\n");
     }
     // The roots of user mode never show their user; the rest where it changes.
-    ProgramResult decorated = runVindleInLocale({"-u", "--user=" + nobody});
-    EXPECT_EQ(treeStartingWith(decorated.out, top),
-              top + "---" + other + "(" + userName(1) + ")---" + below + "(" + nobody + ")\n");
+    const ProgramResult decorated = run({"-u", "--user=" + nobody});
+    EXPECT_EQ(decorated.status, 0) << diagnosis(decorated);
+    EXPECT_EQ(decorated.out,
+              "first---other(" + userName(1) + ")---below(" + nobody + ")\nsecond\n");
 }
 
 }  // namespace

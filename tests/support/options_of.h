@@ -12,7 +12,8 @@
 #include "support/memory_records.h"
 
 // The words of a command line after the program's name, such as {"-p"} or
-// {"-n", "--pid=1"}. They must parse: a word that does not ends the test.
+// {"-n", "--pid=1"}. They must give a run: words that end it before (help,
+// the version, an error) throw std::invalid_argument.
 using OptionWords = std::vector<std::string>;
 
 // The options of a run of `words`, made by the program's own parser and

@@ -5,7 +5,10 @@
 // on a terminal, vindle must exit 0 and print whole lines with balanced
 // group brackets, none wider than its terminal. The verdict asks that every
 // run was made and that the storm was alive through them, never how many
-// runs a machine managed in some time.
+// runs a machine managed in some time. The storm and the runs share a pid
+// namespace of their own, and each run reads a /proc of that namespace, so
+// that what the runs read, and how long they take, depend on the storm
+// alone and not on what else the machine runs.
 // ctest: slow one-process serial cost=30 (the storm takes the pids and processors
 // that other tests count on)
 // needs: processes named after fork without exec (prctl)
@@ -16,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -27,8 +31,8 @@
 #include "support/escapes.h"
 #include "support/lines.h"
 #include "support/program/columns.h"
-#include "support/program/pty.h"
 #include "support/program/run_program.h"
+#include "support/system/pid_namespace.h"
 
 namespace {
 
@@ -37,10 +41,12 @@ constexpr int spawnerCount = 3;
 // after this.
 constexpr int stormSecondsAtMost = 900;
 
-// What the spawners have done, in memory shared with the test: each counts
-// the children it has forked.
+// What the storm has done, in memory shared with the test: each spawner
+// counts the children it has forked, and the leader counts the spawners
+// that ended.
 struct StormProgress {
     std::atomic<unsigned long> forks[spawnerCount];
+    std::atomic<int> endedSpawners;
 };
 
 // One spawner: forks children that exit at once, or that fork a grandchild
@@ -77,7 +83,9 @@ struct StormProgress {
 }
 
 // A storm of spawners in a process group of its own, killed with the group
-// when the object goes, whatever happened.
+// when the object goes, whatever happened. Made while a ChildPidNamespace
+// lives, its leader is the init of that namespace: the pids it tells are
+// those of the namespace, as the runs in it read them.
 class ForkStorm {
   public:
     ForkStorm() {
@@ -87,37 +95,21 @@ class ForkStorm {
         progress = new (shared) StormProgress{};
         int report[2];
         if (pipe(report) != 0) return;
-        leader = fork();
-        if (leader == 0) {
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            prctl(PR_SET_NAME, "churn-storm");
-            close(report[0]);
-            for (int i = 0; i < spawnerCount; ++i) {
-                pid_t spawner = fork();
-                if (spawner == 0) {
-                    close(report[1]);
-                    spawn(getppid(), progress->forks[i]);
-                }
-                if (write(report[1], &spawner, sizeof spawner) != sizeof spawner) _exit(1);
-            }
-            close(report[1]);
-            while (wait(nullptr) > 0 || errno == EINTR) {
-            }
-            _exit(0);
-        }
-        setpgid(leader, leader);  // also here, so that the group exists before anyone kills it
+        leaderHere = fork();
+        if (leaderHere == 0) lead(report);
+        setpgid(leaderHere,
+                leaderHere);  // also here, so that the group exists before anyone kills it
         close(report[1]);
-        pid_t spawner = 0;
-        while (spawners.size() < spawnerCount &&
-               read(report[0], &spawner, sizeof spawner) == sizeof spawner)
-            spawners.push_back(spawner);
+        pid_t told = 0;
+        if (read(report[0], &told, sizeof told) == sizeof told) leader = told;
+        while (spawners.size() < spawnerCount && read(report[0], &told, sizeof told) == sizeof told)
+            spawners.push_back(told);
         close(report[0]);
     }
     ~ForkStorm() {
-        if (leader > 0) {
-            kill(-leader, SIGKILL);
-            waitpid(leader, nullptr, 0);
+        if (leaderHere > 0) {
+            kill(-leaderHere, SIGKILL);
+            waitpid(leaderHere, nullptr, 0);
         }
         if (progress != nullptr) munmap(progress, sizeof(StormProgress));
     }
@@ -131,16 +123,49 @@ class ForkStorm {
         return counts;
     }
 
-    // Whether every spawner is still there (a spawner that ended is reaped
-    // by the leader at once).
+    // Whether the leader and every spawner are still there. A spawner that
+    // ends is reaped and counted by the leader at once; the leader is this
+    // process's child, looked at without reaping it.
     bool alive() const {
-        for (pid_t spawner : spawners)
-            if (kill(spawner, 0) != 0) return false;
-        return true;
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(leaderHere), &ended, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return false;
+        return ended.si_pid == 0 && progress->endedSpawners.load() == 0;
     }
 
-    pid_t leader = -1;
-    std::vector<pid_t> spawners;
+    pid_t leader = -1;            // as the storm's own pid namespace numbers it
+    std::vector<pid_t> spawners;  // likewise
+
+  private:
+    // The leader: tells its own pid and its spawners' on `report`, then
+    // reaps until it is killed, counting the spawners that end.
+    [[noreturn]] void lead(const int report[2]) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        prctl(PR_SET_NAME, "churn-storm");
+        close(report[0]);
+        const pid_t own = getpid();
+        if (write(report[1], &own, sizeof own) != sizeof own) _exit(1);
+        std::vector<pid_t> started;
+        for (int i = 0; i < spawnerCount; ++i) {
+            const pid_t spawner = fork();
+            if (spawner == 0) {
+                close(report[1]);
+                spawn(own, progress->forks[i]);
+            }
+            started.push_back(spawner);
+            if (write(report[1], &spawner, sizeof spawner) != sizeof spawner) _exit(1);
+        }
+        close(report[1]);
+        for (;;) {
+            const pid_t ended = wait(nullptr);
+            if (ended < 0 && errno != EINTR) _exit(0);
+            if (std::find(started.begin(), started.end(), ended) != started.end())
+                progress->endedSpawners.fetch_add(1);
+        }
+    }
+
+    pid_t leaderHere = -1;  // the leader's pid in this process's namespace
     StormProgress* progress = nullptr;
 };
 
@@ -178,7 +203,10 @@ struct ChurnRun {
 };
 
 TEST(ChurnTest, EveryRunDuringAForkStormSucceedsWithWellFormedOutput) {
+    const ChildPidNamespace space;
+    if (!space.unavailable().empty()) GTEST_SKIP() << space.unavailable();
     ForkStorm storm;
+    ASSERT_EQ(storm.leader, 1) << "the storm's leader is not the init of its pid namespace";
     ASSERT_EQ(storm.spawners.size(), static_cast<std::size_t>(spawnerCount));
     const std::vector<std::vector<std::string>> optionSets{
         {},
@@ -227,18 +255,21 @@ TEST(ChurnTest, EveryRunDuringAForkStormSucceedsWithWellFormedOutput) {
     bool stormAlive = true;
     do {
         for (const ChurnRun& run : round) {
-            ProgramResult result;
-            if (run.onTerminal) {
-                result = runOnTerminal(vindlePath(), run.options, {40, run.width},
-                                       {"TERM=xterm", std::string("LC_ALL=") + run.locale});
-            } else {
-                result = runVindle(run.options);
-            }
+            const ProgramResult result =
+                run.onTerminal
+                    ? runVindle(run.options,
+                                {.environment = {"TERM=xterm", std::string("LC_ALL=") + run.locale},
+                                 .replaceEnvironment = true,
+                                 .output = StandardOutput::terminal,
+                                 .terminalSize = {40, run.width},
+                                 .privateProc = ""})
+                    : runVindle(run.options, {.privateProc = ""});
             ++runs;
             stormAlive = stormAlive && storm.alive();
             const std::string fault =
-                result.status != 0    ? "exit status " + std::to_string(result.status)
-                : !result.err.empty() ? "message: " + result.err
+                !result.setupError.empty() ? "not started: " + result.setupError
+                : result.status != 0       ? "exit status " + std::to_string(result.status)
+                : !result.err.empty()      ? "message: " + result.err
                                       : faultOf(result.out, run.onTerminal, run.width, run.locale);
             if (!fault.empty() && ++failures <= 5) {
                 ADD_FAILURE() << testing::PrintToString(run.options)

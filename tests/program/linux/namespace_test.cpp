@@ -7,8 +7,12 @@
 // without it the tests are skipped. Every namespace is made with
 // `unshare --kill-child`: its init dies with the unshare process, and the
 // whole namespace with its init, so killing that one process (done by the
-// test's destructors and time limits) cleans up also after a failure. The
-// mount namespaces are private: what is mounted in them dies with them.
+// test's destructors and time limits) cleans up also after a failure. What
+// is mounted in a mount namespace dies with it, and shows nowhere else:
+// what is mounted on /proc goes on a /proc made private first, which works
+// also in a chroot whose root is no mount point; the tests that mount or
+// unmount elsewhere make every mount private from / down, which only a
+// root that is a mount point allows, and are skipped where / is none.
 //
 // In a fresh pid namespace pids are handed out from 1 in the order the
 // processes start, so the outputs below are exact. Every background process
@@ -20,6 +24,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -60,10 +65,27 @@ background() {
 unprivileged="setpriv --reuid=65534 --regid=65534 --clear-groups"
 )";
 
-// A new pid namespace with its own /proc, in a private mount namespace.
+// A new pid namespace with its own /proc, in a mount namespace of its own.
+// The propagation of the mounts is left as it is: --mount-proc makes /proc
+// private before it mounts the new proc filesystem there, which needs /proc
+// to be a mount point, not /.
 std::vector<std::string> newNamespace() {
-    return {"--pid",  "--mount",      "--propagation", "private",
+    return {"--pid",  "--mount",      "--propagation", "unchanged",
             "--fork", "--mount-proc", "--kill-child"};
+}
+
+// unshare's arguments for `script` (after the prelude, with `vindle` as $1
+// and `more` as further arguments) in a mount namespace of its own where it
+// mounts on /proc alone: /proc is made private first.
+std::vector<std::string> mountingOverProc(const std::string& script, const std::string& vindle,
+                                          const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments{
+        "--mount",   "--propagation",
+        "unchanged", "/bin/sh",
+        "-c",        std::string(prelude) + "mount --make-rprivate /proc || exit 98\n" + script,
+        "sh",        vindle};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
 }
 
 // Runs `script` under /bin/sh as the init of a new pid namespace, with
@@ -158,6 +180,7 @@ class NamespaceTest : public testing::Test {
     static void SetUpTestSuite() {
         reason = unavailable();
         if (!reason.empty()) return;
+        privateMountsReason = privateMountsUnavailable();
         try {
             sharedCopy = std::make_unique<ProgramCopy>(vindlePath());
             sharedVindle = sharedCopy->path();
@@ -187,15 +210,25 @@ class NamespaceTest : public testing::Test {
         return "";
     }
 
+    // Why the mounts of a new mount namespace cannot all be made private
+    // here, or empty when they can.
+    static std::string privateMountsUnavailable() {
+        ProgramResult result =
+            runProgram(unshareTool, {"--mount", "--propagation", "private", "/bin/true"});
+        return result.status == 0 ? "" : namespaceFailure(result.err);
+    }
+
     static std::string unprivilegedName() { return getpwuid(unprivilegedUid)->pw_name; }
 
     static std::string reason;
+    static std::string privateMountsReason;
     static std::string copyError;
     static std::unique_ptr<ProgramCopy> sharedCopy;
     static std::string sharedVindle;
 };
 
 std::string NamespaceTest::reason;
+std::string NamespaceTest::privateMountsReason;
 std::string NamespaceTest::copyError;
 std::unique_ptr<ProgramCopy> NamespaceTest::sharedCopy;
 std::string NamespaceTest::sharedVindle;
@@ -264,7 +297,11 @@ class EnteredNamespace {
     // command that runs the shell).
     ProgramResult enter(const std::string& script, const std::string& vindle,
                         const std::vector<std::string>& prefix = {}) {
-        std::vector<std::string> arguments{"--target", std::to_string(init), "--pid", "--mount"};
+        // Entering a mount namespace makes its root the process's root,
+        // which in a chroot lies outside it: --root and --wd take the
+        // init's root and working directory again, its /proc below them.
+        std::vector<std::string> arguments{
+            "--target", std::to_string(init), "--pid", "--mount", "--root", "--wd"};
         arguments.insert(arguments.end(), prefix.begin(), prefix.end());
         arguments.insert(arguments.end(),
                          {"/bin/sh", "-c", std::string(prelude) + script, "sh", vindle});
@@ -346,20 +383,26 @@ TEST_F(NamespaceTest, ProcThatIsNoProcFilesystemFailsWithAMessage) {
     struct Case {
         const char* what;
         const char* script;
+        bool unmounts;  // unmounting /proc needs every mount private from / down
     };
     const Case cases[] = {
-        {"unmounted", "while umount -l /proc 2>/dev/null; do :; done\n"},
-        {"covered by a tmpfs", "mount -t tmpfs tmpfs /proc || exit 99\n"},
-        {"an empty directory bound over it", "mount --bind \"$2\" /proc || exit 99\n"},
+        {"unmounted", "while umount -l /proc 2>/dev/null; do :; done\n", true},
+        {"covered by a tmpfs", "mount -t tmpfs tmpfs /proc || exit 99\n", false},
+        {"an empty directory bound over it", "mount --bind \"$2\" /proc || exit 99\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Mounts and unmounts stay in a private mount namespace.
+        if (c.unmounts && !privateMountsReason.empty()) {
+            std::printf("skipped /proc %s: %s\n", c.what, privateMountsReason.c_str());
+            continue;
+        }
+        const std::string script = c.script + std::string("exec \"$v\"");
         ProgramResult result =
-            runProgram(unshareTool, {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                                     std::string(prelude) + c.script + "exec \"$v\"", "sh",
-                                     sharedVindle, empty});
-        EXPECT_EQ(result.status, 1);
+            c.unmounts ? runProgram(unshareTool,
+                                    {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                                     std::string(prelude) + script, "sh", sharedVindle, empty})
+                       : runProgram(unshareTool, mountingOverProc(script, sharedVindle, {empty}));
+        EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, notProcMessage);
     }
@@ -395,9 +438,8 @@ TEST_F(NamespaceTest, ProcWithoutProcessesFailsWithAMessage) {
     if (!sanitizerRuntimeOf(vindlePath()).empty())
         GTEST_SKIP() << "the sanitizer runtime of this build cannot start without /proc";
     ProgramResult result = runProgram(
-        unshareTool, {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                      std::string(prelude) + "mount --bind /proc/sys /proc || exit 99\nexec \"$v\"",
-                      "sh", sharedVindle});
+        unshareTool,
+        mountingOverProc("mount --bind /proc/sys /proc || exit 99\nexec \"$v\"", sharedVindle));
     ASSERT_NE(result.status, 99) << "cannot bind /proc/sys over /proc: " << result.err;
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
@@ -408,6 +450,7 @@ TEST_F(NamespaceTest, ProcWithoutProcessesFailsWithAMessage) {
 // for a name it cannot find: the user is unknown, and no system error is
 // reported.
 TEST_F(NamespaceTest, AUserLookupWithoutAPasswordFileFindsNoUser) {
+    if (!privateMountsReason.empty()) GTEST_SKIP() << privateMountsReason;
     ProgramResult result = runProgram(
         unshareTool,
         {"--mount", "--propagation", "private", "/bin/sh", "-c",
