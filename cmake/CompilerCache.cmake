@@ -39,6 +39,7 @@ function(vindle_use_compiler_cache)
     CCACHE_NOHASHDIR=1
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     ${VINDLE_CCACHE_PROGRAM})
+  message(STATUS "Compiling through ccache (${VINDLE_CCACHE_PROGRAM}); -DVINDLE_CCACHE=OFF compiles without it")
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher} PARENT_SCOPE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher} PARENT_SCOPE)
 endfunction()

@@ -6,12 +6,10 @@
 // exactly the texts it was given; and only a line that reached the last
 // column of a terminal that wraps by itself may end without a newline.
 //
-// Columns are counted the way the writer counts them: a text by its bytes
-// and a drawing character as one. A terminal shows a character of the
-// locale in at most as many columns as it has bytes, a wide one in two and a
-// combining mark in none, so the check counts each character's display
-// columns, one for a character without a width, and a byte that starts no
-// character as one.
+// The columns of a printed line are counted by the tests' own measure
+// (tests/support/display_columns.h), as a terminal in the locale fills
+// them: each character's display columns, one for a character without a
+// width, and a byte that starts no character as one.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -20,11 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <optional>
 #include <string>
 
 #include "render/line_writer.h"
+#include "support/display_columns.h"
 
 namespace {
 
@@ -41,25 +39,6 @@ std::string withoutEscapes(std::string text) {
             text.erase(at, length);
     }
     return text;
-}
-
-std::size_t displayColumns(const std::string& text) {
-    std::mbstate_t state{};
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        wchar_t character = 0;
-        std::size_t length = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
-        if (length == 0 || length > text.size() - at) {
-            length = 1;
-            state = std::mbstate_t{};
-            count += 1;
-        } else {
-            const int columns = wcwidth(character);
-            count += columns < 0 ? 1 : static_cast<std::size_t>(columns);
-        }
-        at += length;
-    }
-    return count;
 }
 
 // Text for a piece; a newline or an escape byte would make the printed line
@@ -165,9 +144,10 @@ class Session {
         else
             require(autoMarginNoXenl && reached == columns);
         require(line.find('\n') == std::string::npos);
-        if (cuts)
-            require(displayColumns(line) <= columns);
-        else if (!labelled)
+        if (cuts) {
+            const auto shown = displayColumns(line, std::setlocale(LC_CTYPE, nullptr));
+            require(shown.has_value() && *shown <= columns);
+        } else if (!labelled)
             require(line == expected);
         require(writer.usedColumns() == 0 && !writer.isTruncated());
         expected.clear();

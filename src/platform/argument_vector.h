@@ -13,7 +13,8 @@ enum class ArgumentExtent : std::uint8_t { title, all };
 // (null `words`). A vector read from the kernel is read no further than an
 // execve could have passed; `cut` says that the process's text went on
 // beyond where the read stopped, so that its last string may be a part of
-// one and strings after it are missing.
+// one and strings after it are missing. No words with `cut` set: the
+// process has a vector, but it could not be read in time.
 struct ArgumentVector {
     char** words = nullptr;
     bool cut = false;

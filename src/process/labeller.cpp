@@ -55,6 +55,8 @@ std::string_view Labeller::label(ProcessNode& node) {
             if (title.cut && words[1] == nullptr && !options.argumentsFollow) text += cutMark;
         } else {
             text = name(node);
+            // A vector that could not be read in time: none of it is shown.
+            if (words == nullptr && title.cut && !options.argumentsFollow) text += cutMark;
         }
     } else {
         text = name(node);

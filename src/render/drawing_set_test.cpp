@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/drawing_choices.h"
+
 namespace {
 
 // Sets the locale variables of the environment for one test; restores them
@@ -50,94 +52,38 @@ class LocaleEnvironment {
 
 std::string currentCharacterLocale() { return std::setlocale(LC_CTYPE, nullptr); }
 
-enum class Set { Ascii, Vt100, Unicode };
-
-Set which(const DrawingSet& set) {
-    if (set.horizontal == asciiSet.horizontal) return Set::Ascii;
-    if (set.horizontal == vt100Set.horizontal) return Set::Vt100;
-    return Set::Unicode;
+ChosenSet which(const DrawingSet& set) {
+    if (set.horizontal == asciiSet.horizontal) return ChosenSet::ascii;
+    if (set.horizontal == vt100Set.horizontal) return ChosenSet::vt100;
+    return ChosenSet::unicode;
 }
 
-struct ChoiceCase {
-    const char* name;
-    DrawingRequest request;
-    bool isTerminal;
-    const char* lcAll;  // null: unset
-    Set set;
-    std::string localeAfter;  // the character-type locale after the choice
-    const char* lang = nullptr;
-};
-
-void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
-
-constexpr DrawingRequest automatic = DrawingRequest::Automatic;
-constexpr DrawingRequest ascii = DrawingRequest::Ascii;
-constexpr DrawingRequest vt100 = DrawingRequest::Vt100;
-constexpr DrawingRequest unicode = DrawingRequest::Unicode;
+DrawingRequest requestOf(const char* option) {
+    if (option == nullptr) return DrawingRequest::Automatic;
+    const std::string name = option;
+    if (name == "-G") return DrawingRequest::Vt100;
+    if (name == "-U") return DrawingRequest::Unicode;
+    return DrawingRequest::Ascii;  // -A, --ascii
+}
 
 constexpr const char* utf8 = "C.UTF-8";
-constexpr const char* missing = "xx_XX.NO-SUCH-CHARSET";
-constexpr const char* koi8 = "ru_RU.KOI8-R";
-constexpr const char* cp1251 = "ru_RU.CP1251";
-constexpr const char* eucJp = "ja_JP.EUC-JP";
 
-// Whether `name` can be set: the legacy locales are compiled by the install
-// step and may be missing elsewhere.
-bool installed(const char* name) {
-    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
-    const bool found = std::setlocale(LC_CTYPE, name) != nullptr;
-    std::setlocale(LC_CTYPE, previous.c_str());
-    return found;
-}
-
-// clang-format off
-const ChoiceCase choiceCases[] = {
-    // A pipe: ASCII unless a set is asked for; the locale is left alone.
-    {"PipeNoOption", automatic, false, utf8, Set::Ascii, "C"},
-    {"PipeAscii", ascii, false, utf8, Set::Ascii, "C"},
-    {"PipeVt100", vt100, false, utf8, Set::Vt100, "C"},
-    {"PipeUnicodeInUtf8", unicode, false, utf8, Set::Unicode, "C.UTF-8"},
-    {"PipeUnicodeInPosix", unicode, false, "C", Set::Vt100, "C"},
-    {"PipeUnicodeInMissingLocale", unicode, false, missing, Set::Vt100, "C"},
-    // A terminal: the probe decides unless a set is asked for.
-    {"TerminalNoOptionInUtf8", automatic, true, utf8, Set::Unicode, "C.UTF-8"},
-    {"TerminalNoOptionInPosix", automatic, true, "C", Set::Vt100, "C"},
-    {"TerminalNoOptionInMissingLocale", automatic, true, missing, Set::Vt100, "C"},
-    {"TerminalNoOptionFromLang", automatic, true, nullptr, Set::Unicode, "C.UTF-8", utf8},
-    {"TerminalNoLocaleVariables", automatic, true, nullptr, Set::Vt100, "C"},
-    {"TerminalAscii", ascii, true, utf8, Set::Ascii, "C"},
-    {"TerminalVt100", vt100, true, utf8, Set::Vt100, "C"},
-    {"TerminalUnicodeInPosix", unicode, true, "C", Set::Vt100, "C"},
-    {"TerminalUnicodeInUtf8", unicode, true, utf8, Set::Unicode, "C.UTF-8"},
-    // Legacy locales: KOI8-R encodes the box characters as bytes 0x80 to
-    // 0x8A, CP1251 has none, EUC-JP gives them two columns each. Chosen
-    // automatically they give way to the VT100 set; asked for, they stand
-    // wherever the locale can encode them.
-    {"TerminalNoOptionInKoi8", automatic, true, koi8, Set::Vt100, koi8},
-    {"TerminalUnicodeInKoi8", unicode, true, koi8, Set::Unicode, koi8},
-    {"PipeUnicodeInKoi8", unicode, false, koi8, Set::Unicode, koi8},
-    {"TerminalNoOptionInCp1251", automatic, true, cp1251, Set::Vt100, cp1251},
-    {"TerminalUnicodeInCp1251", unicode, true, cp1251, Set::Vt100, cp1251},
-    {"TerminalNoOptionInEucJp", automatic, true, eucJp, Set::Vt100, eucJp},
-    {"TerminalUnicodeInEucJp", unicode, true, eucJp, Set::Unicode, eucJp},
-};
-// clang-format on
-
-class DrawingChoiceTable : public testing::TestWithParam<ChoiceCase> {};
+// The choice of the shared table (the built program draws with it on a pipe
+// and on a terminal).
+class DrawingChoiceTable : public testing::TestWithParam<DrawingChoiceCase> {};
 
 TEST_P(DrawingChoiceTable, ChoosesTheSetAndTouchesTheLocaleOnlyInTheProbe) {
-    const ChoiceCase& c = GetParam();
-    if (c.lcAll != nullptr && c.lcAll != missing && !installed(c.lcAll))
-        GTEST_SKIP() << "the locale " << c.lcAll << " is not installed";
+    const DrawingChoiceCase& c = GetParam();
+    if (!localeAvailable(c)) GTEST_SKIP() << "the locale of " << c.name << " is not installed";
     LocaleEnvironment environment(c.lcAll, c.lang);
-    const DrawingChoice choice = chooseDrawingSet(c.request, c.isTerminal);
+    const DrawingChoice choice = chooseDrawingSet(requestOf(c.option), c.onTerminal);
     EXPECT_EQ(which(choice.set), c.set);
-    EXPECT_EQ(choice.escapes, c.set == Set::Vt100) << "escapes go with the VT100 set only";
+    EXPECT_EQ(choice.escapes, c.set == ChosenSet::vt100) << "escapes go with the VT100 set only";
     EXPECT_EQ(currentCharacterLocale(), c.localeAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DrawingChoiceTable, testing::ValuesIn(choiceCases),
-                         [](const testing::TestParamInfo<ChoiceCase>& test) {
+INSTANTIATE_TEST_SUITE_P(Cases, DrawingChoiceTable, testing::ValuesIn(drawingChoiceCases()),
+                         [](const testing::TestParamInfo<DrawingChoiceCase>& test) {
                              return std::string(test.param.name);
                          });
 
@@ -177,7 +123,7 @@ TEST(UnicodeProbe, LeavesTheEnvironmentsLocaleInForce) {
         EXPECT_FALSE(unicodeSetRoundTrips());
     }
     {
-        LocaleEnvironment environment(missing, nullptr);
+        LocaleEnvironment environment(missingLocale, nullptr);
         std::setlocale(LC_CTYPE, "C.UTF-8");
         EXPECT_FALSE(switchToEnvironmentLocale());
         EXPECT_EQ(currentCharacterLocale(), "C.UTF-8") << "a rejected locale changes nothing";

@@ -15,25 +15,14 @@
 #include "support/escapes.h"
 #include "support/memory_records.h"
 #include "support/memory_stream.h"
+#include "support/printing_examples.h"
 #include "support/unit/synthetic_forest.h"
 
 namespace {
 
-// The process table of the printing examples (the tree that
-// tests/program/printing_example_test.cpp spawns for real).
-const std::vector<MemoryProcess> exampleTree = {
-    process(1, 0, "init"),
-    process(20, 1, "cron", {"cron", "-s"}),
-    process(30, 1, "getty", {"getty", "Pc", "ttyv0"}),
-    process(31, 1, "getty", {"getty", "Pc", "ttyv1"}),
-    process(32, 1, "getty", {"getty", "Pc", "ttyv2"}),
-    process(40, 1, "sshd"),
-    process(41, 40, "sshd"),
-    process(42, 41, "sh", {"-sh"}),
-    process(43, 42, "vi", {"vi", "notes.txt"}),
-    process(44, 42, "top"),
-    process(50, 1, "syslogd", {"syslogd", "-s"}),
-};
+// The tree of the printing examples as records in memory, for the cases
+// below that are not printing examples themselves (cut lines).
+const std::vector<MemoryProcess> exampleTree = recordsOf(printingExample());
 
 // A group of two shells whose head's subtree takes two lines.
 const std::vector<MemoryProcess> twoLineGroup = {
@@ -113,61 +102,6 @@ std::string printFromInit(const TreeCase& c) {
 
 // clang-format off
 const TreeCase treeCases[] = {
-    {"ExampleAscii", exampleTree,
-     "init-+-cron\n"
-     "     |-3*[getty]\n"
-     "     |-sshd---sshd---sh-+-top\n"
-     "     |                  `-vi\n"
-     "     `-syslogd\n"},
-    {"ExampleUnicode", exampleTree,
-     "init─┬─cron\n"
-     "     ├─3*[getty]\n"
-     "     ├─sshd───sshd───sh─┬─top\n"
-     "     │                  └─vi\n"
-     "     └─syslogd\n",
-     plain, unicodeDrawing},
-    // Branches and connectors take the alternate character set, their prefix
-    // spaces included; group prefixes, labels and brackets do not. A run of
-    // drawing segments shares one pair of escapes.
-    {"ExampleVt100", exampleTree,
-     "init" + drawn("qwq") + "cron\n" +                                                           //
-         drawn("     tq") + "3*[getty]\n" +                                                       //
-         drawn("     tq") + "sshd" + drawn("qqq") + "sshd" + drawn("qqq") + "sh" + drawn("qwq") + "top\n" +  //
-         drawn("     x " + std::string(14, ' ') + "   mq") + "vi\n" +                             //
-         drawn("     mq") + "syslogd\n",
-     plain, vt100Drawing},
-    {"ArgumentsAscii", exampleTree,
-     "init\n"
-     "  |-cron -s\n"
-     "  |-getty Pc ttyv0\n"
-     "  |-getty Pc ttyv1\n"
-     "  |-getty Pc ttyv2\n"
-     "  |-sshd\n"
-     "  |   `-sshd\n"
-     "  |       `-sh\n"
-     "  |           |-top\n"
-     "  |           `-vi notes.txt\n"
-     "  `-syslogd -s\n",
-     withArguments},
-    {"ArgumentsUnicode", exampleTree,
-     "init\n"
-     "  ├─cron -s\n"
-     "  ├─getty Pc ttyv0\n"
-     "  ├─getty Pc ttyv1\n"
-     "  ├─getty Pc ttyv2\n"
-     "  ├─sshd\n"
-     "  │   └─sshd\n"
-     "  │       └─sh\n"
-     "  │           ├─top\n"
-     "  │           └─vi notes.txt\n"
-     "  └─syslogd -s\n",
-     withArguments, unicodeDrawing},
-    {"ArgumentsVt100", exampleTree,
-     "init\n" + drawn("  tq") + "cron -s\n" + drawn("  tq") + "getty Pc ttyv0\n" + drawn("  tq") +
-         "getty Pc ttyv1\n" + drawn("  tq") + "getty Pc ttyv2\n" + drawn("  tq") + "sshd\n" +
-         drawn("  x   mq") + "sshd\n" + drawn("  x       mq") + "sh\n" + drawn("  x           tq") + "top\n" +
-         drawn("  x           mq") + "vi notes.txt\n" + drawn("  mq") + "syslogd -s\n",
-     withArguments, vt100Drawing},
     // A root shows its own arguments; a vector that is missing or holds only
     // the title gives the label alone, and no line is ended twice.
     {"ArgumentsOfRootAndMissingVectors",
@@ -229,14 +163,6 @@ const TreeCase treeCases[] = {
       process(21, 12, "x")},
      "init-+-b\n"
      "     `-2*[b---x]\n"},
-    // Only the labels of the highlighted chain are bold, a folded head's too.
-    {"HighlightedLabelsAscii", exampleTree,
-     bold("init") + "-+-cron\n" +                                                       //
-         "     |-3*[getty]\n" +                                                         //
-         "     |-" + bold("sshd") + "---" + bold("sshd") + "---" + bold("sh") + "-+-top\n" +  //
-         "     |                  `-" + bold("vi") + "\n" +                              //
-         "     `-syslogd\n",
-     plain, asciiDrawing, std::nullopt, 43},
     {"HighlightedGroupHeadVt100",
      {process(1, 0, "init"), process(2, 1, "b"), process(3, 1, "b"), process(4, 1, "c")},
      bold("init") + drawn("qwq") + "2*[" + bold("b") + "]\n" + drawn("     mq") + "c\n", plain, vt100Drawing, std::nullopt,
@@ -299,6 +225,41 @@ TEST_P(TreePrinter, PrintsTheTreeByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Cases, TreePrinter, testing::ValuesIn(treeCases),
                          [](const testing::TestParamInfo<TreeCase>& test) {
                              return std::string(test.param.name);
+                         });
+
+// The printing examples, which the built program prints the same on the
+// tree spawned for real.
+DrawingChoice drawingOf(ExampleDrawing drawing) {
+    switch (drawing) {
+        case ExampleDrawing::vt100:
+            return vt100Drawing;
+        case ExampleDrawing::unicode:
+            return unicodeDrawing;
+        case ExampleDrawing::ascii:
+            break;
+    }
+    return asciiDrawing;
+}
+
+class PrintingExamples : public testing::TestWithParam<PrintingExample> {};
+
+TEST_P(PrintingExamples, PrintTheTreeByteForByte) {
+    const PrintingExample& example = GetParam();
+    const ProcessPlan plan = printingExample();
+    const TreeCase printing{.name = example.title,
+                            .processes = recordsOf(plan),
+                            .printing = {.arguments = example.arguments,
+                                         .compact = example.compact && !example.arguments},
+                            .drawing = drawingOf(example.drawing),
+                            .highlightPid = example.highlighted != nullptr
+                                                ? recordPid(plan, example.highlighted)
+                                                : pid_t{0}};
+    EXPECT_EQ(printFromInit(printing), example.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, PrintingExamples, testing::ValuesIn(printingExamples()),
+                         [](const testing::TestParamInfo<PrintingExample>& test) {
+                             return std::string(test.param.title);
                          });
 
 // Roots outside pid mode: the parentless nodes in one name-keyed index,

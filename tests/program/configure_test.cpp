@@ -7,7 +7,6 @@
 // Without GoogleTest, vindle builds with the tests off. These tests run CMake
 // (and two builds); they test the source tree, not the build at hand, and
 // run in ordinary builds only.
-// ctest: slow cost=120 lock=configure_builds
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -5,7 +5,6 @@
 // wherever the output goes, no control byte may reach it except line ends
 // and vindle's own bold and character-set escapes, and no line on a terminal
 // may pass its width.
-// ctest: slow one-process cost=30
 #include <gtest/gtest.h>
 #include <locale.h>
 

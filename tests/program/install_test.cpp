@@ -2,7 +2,6 @@
 // the Debian package made by cpack and the one that dpkg-buildpackage makes
 // from debian/, each unpacked into a scratch root, checked by lintian and
 // for the hardening of its binary, and compared with each other (on Debian).
-// ctest: slow cost=200
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

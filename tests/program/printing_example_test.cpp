@@ -1,9 +1,6 @@
 // The whole program on a small example tree that the suite spawns once:
 // each option that changes what a line shows or how lines are drawn,
 // printed byte for byte.
-// ctest: one-process
-#include "support/program/printing_example.h"
-
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -19,6 +16,7 @@
 #include "support/escapes.h"
 #include "support/folding_examples.h"
 #include "support/lines.h"
+#include "support/printing_examples.h"
 #include "support/program/process_tree.h"
 #include "support/program/run_program.h"
 
@@ -26,12 +24,6 @@ namespace {
 
 std::string withPid(const std::string& name, pid_t pid) {
     return name + "(" + std::to_string(pid) + ")";
-}
-
-std::string joinLines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
 }
 
 // The children of init as blocks of lines, joined the way the printer
@@ -51,86 +43,74 @@ std::string underInit(const std::vector<std::vector<std::string>>& blocks) {
     return text;
 }
 
-class PrintingExampleTest : public testing::Test {
-  protected:
-    static void SetUpTestSuite() { tree = std::make_unique<ProcessTree>(printingExample()); }
-    static void TearDownTestSuite() { tree.reset(); }
+// The tree, spawned once for both suites and torn down when the test
+// program ends.
+ProcessTree& exampleTree() {
+    static ProcessTree tree(printingExample());
+    return tree;
+}
 
-    static pid_t pid(const std::string& key) { return tree->pid(key); }
-    static std::string rootOption() { return pidOption(tree->topPid()); }
+pid_t pid(const std::string& key) { return exampleTree().pid(key); }
+std::string rootOption() { return pidOption(exampleTree().topPid()); }
 
-    static void expectOutput(const std::vector<std::string>& arguments, const std::string& expected,
-                             const std::string& locale = "C") {
-        std::vector<std::string> all = arguments;
-        all.push_back(rootOption());
-        ProgramResult result = runVindleInLocale(all, locale);
-        EXPECT_EQ(result.out, expected) << "vindle with " << ::testing::PrintToString(arguments);
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.status, 0);
+void expectOutput(const std::vector<std::string>& arguments, const std::string& expected,
+                  const std::string& locale = "C") {
+    std::vector<std::string> all = arguments;
+    all.push_back(rootOption());
+    ProgramResult result = runVindleInLocale(all, locale);
+    EXPECT_EQ(result.out, expected) << "vindle with " << ::testing::PrintToString(arguments);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+// The printing examples, which the printer gives the same in-process.
+class PrintingExamples : public testing::TestWithParam<PrintingExample> {};
+
+TEST_P(PrintingExamples, PrintTheTreeByteForByte) {
+    const PrintingExample& example = GetParam();
+    std::vector<std::string> arguments;
+    std::string locale = "C";
+    switch (example.drawing) {
+        case ExampleDrawing::ascii:
+            arguments.push_back("-A");
+            break;
+        case ExampleDrawing::vt100:
+            arguments.push_back("-G");
+            break;
+        case ExampleDrawing::unicode:
+            arguments.push_back("-U");
+            locale = "C.UTF-8";
+            break;
     }
-
-    static inline std::unique_ptr<ProcessTree> tree;
-};
-
-TEST_F(PrintingExampleTest, AsciiByName) {
-    expectOutput({},
-                 "init-+-cron\n"
-                 "     |-3*[getty]\n"
-                 "     |-sshd---sshd---sh-+-top\n"
-                 "     |                  `-vi\n"
-                 "     `-syslogd\n");
-    // The same when asked for the ASCII set, and with the long form of --pid.
-    expectOutput({"-A"},
-                 "init-+-cron\n"
-                 "     |-3*[getty]\n"
-                 "     |-sshd---sshd---sh-+-top\n"
-                 "     |                  `-vi\n"
-                 "     `-syslogd\n");
+    if (example.arguments) arguments.push_back("-a");
+    if (!example.compact) arguments.push_back("-c");
+    if (example.highlighted != nullptr)
+        arguments.push_back("-H" + std::to_string(pid(example.highlighted)));
+    expectOutput(arguments, example.output, locale);
 }
 
-TEST_F(PrintingExampleTest, UnicodeInAUtf8Locale) {
-    expectOutput(
-        {"-U"},
-        "init\u2500\u252c\u2500cron\n"
-        "     \u251c\u25003*[getty]\n"
-        "     \u251c\u2500sshd\u2500\u2500\u2500sshd\u2500\u2500\u2500sh\u2500\u252c\u2500top\n"
-        "     \u2502                  \u2514\u2500vi\n"
-        "     \u2514\u2500syslogd\n",
-        "C.UTF-8");
+INSTANTIATE_TEST_SUITE_P(Examples, PrintingExamples, testing::ValuesIn(printingExamples()),
+                         [](const testing::TestParamInfo<PrintingExample>& test) {
+                             return std::string(test.param.title);
+                         });
+
+// On a pipe, without a drawing option, the ASCII set: the example drawn
+// with -A.
+TEST(PrintingExampleTest, APipeWithoutADrawingOptionGetsAscii) {
+    const auto& examples = printingExamples();
+    const auto ascii = std::find_if(
+        examples.begin(), examples.end(),
+        [](const PrintingExample& example) { return std::string(example.title) == "Ascii"; });
+    ASSERT_NE(ascii, examples.end());
+    expectOutput({}, ascii->output);
 }
 
-TEST_F(PrintingExampleTest, UnicodeWithoutAUtf8LocaleFallsBackToVt100) {
+TEST(PrintingExampleTest, UnicodeWithoutAUtf8LocaleFallsBackToVt100) {
     const std::string out = runVindleInLocale({"-U", rootOption()}, "C").out;
     EXPECT_EQ(linesOf(out).front(), "init" + drawn("qwq") + "cron");
 }
 
-TEST_F(PrintingExampleTest, Vt100EscapesAroundEveryRunOfDrawing) {
-    expectOutput({"-G"}, joinLines({
-                             "init" + drawn("qwq") + "cron",
-                             drawn("     tq") + "3*[getty]",
-                             drawn("     tq") + "sshd" + drawn("qqq") + "sshd" + drawn("qqq") +
-                                 "sh" + drawn("qwq") + "top",
-                             drawn("     x " + std::string(14, ' ') + "   mq") + "vi",
-                             drawn("     mq") + "syslogd",
-                         }));
-}
-
-TEST_F(PrintingExampleTest, ArgumentsOnALineOfTheirOwnEach) {
-    expectOutput({"-a"},
-                 "init\n"
-                 "  |-cron -s\n"
-                 "  |-getty Pc ttyv0\n"
-                 "  |-getty Pc ttyv1\n"
-                 "  |-getty Pc ttyv2\n"
-                 "  |-sshd\n"
-                 "  |   `-sshd\n"
-                 "  |       `-sh\n"
-                 "  |           |-top\n"
-                 "  |           `-vi notes.txt\n"
-                 "  `-syslogd -s\n");
-}
-
-TEST_F(PrintingExampleTest, NumericSortFollowsTheRealPids) {
+TEST(PrintingExampleTest, NumericSortFollowsTheRealPids) {
     // Blocks of init's children, ordered by their pids (a group by its head,
     // the lowest pid of the three).
     const bool viFirst = pid(std::string(printingExampleShell) + "/vi") <
@@ -151,8 +131,8 @@ TEST_F(PrintingExampleTest, NumericSortFollowsTheRealPids) {
     expectOutput({"-n"}, underInit(ordered));
 }
 
-TEST_F(PrintingExampleTest, PidsInEveryLabelAndNoFolding) {
-    const std::string init = withPid("init", tree->topPid());
+TEST(PrintingExampleTest, PidsInEveryLabelAndNoFolding) {
+    const std::string init = withPid("init", exampleTree().topPid());
     const std::string pad(init.size() + 1, ' ');
     std::vector<pid_t> gettys = {pid("init/getty#1"), pid("init/getty#2"), pid("init/getty#3")};
     std::sort(gettys.begin(), gettys.end());  // equal names stand in pid order
@@ -168,7 +148,7 @@ TEST_F(PrintingExampleTest, PidsInEveryLabelAndNoFolding) {
     expectOutput({"-p"}, expected);
 }
 
-TEST_F(PrintingExampleTest, TitlesInsteadOfNames) {
+TEST(PrintingExampleTest, TitlesInsteadOfNames) {
     const std::string chain = "     |-sshd---sshd: alice [priv]----sh-+-";
     expectOutput({"-t"},
                  "init-+-cron\n"
@@ -177,41 +157,7 @@ TEST_F(PrintingExampleTest, TitlesInsteadOfNames) {
                      "     `-syslogd\n");
 }
 
-TEST_F(PrintingExampleTest, HighlightedProcessAndItsAncestorsInBold) {
-    expectOutput(
-        {"-H" + std::to_string(pid(std::string(printingExampleShell) + "/vi"))},
-        joinLines({
-            bold("init") + "-+-cron",
-            "     |-3*[getty]",
-            "     |-" + bold("sshd") + "---" + bold("sshd") + "---" + bold("sh") + "-+-top",
-            "     |                  `-" + bold("vi"),
-            "     `-syslogd",
-        }));
-}
-
-TEST_F(PrintingExampleTest, HighlightOfAFoldedProcessPassesToTheHead) {
-    expectOutput({"--highlight=" + std::to_string(pid("init/getty#3"))},
-                 joinLines({
-                     bold("init") + "-+-cron",
-                     "     |-3*[" + bold("getty") + "]",
-                     "     |-sshd---sshd---sh-+-top",
-                     "     |                  `-vi",
-                     "     `-syslogd",
-                 }));
-}
-
-TEST_F(PrintingExampleTest, NoCompactShowsEveryProcess) {
-    expectOutput({"-c"},
-                 "init-+-cron\n"
-                 "     |-getty\n"
-                 "     |-getty\n"
-                 "     |-getty\n"
-                 "     |-sshd---sshd---sh-+-top\n"
-                 "     |                  `-vi\n"
-                 "     `-syslogd\n");
-}
-
-TEST_F(PrintingExampleTest, AnInnerProcessPrintsAsTheTopOfItsTree) {
+TEST(PrintingExampleTest, AnInnerProcessPrintsAsTheTopOfItsTree) {
     std::vector<std::string> arguments = {pidOption(pid("init/sshd/sshd"))};
     ProgramResult result = runVindleInLocale(arguments);
     EXPECT_EQ(result.out,
@@ -219,9 +165,10 @@ TEST_F(PrintingExampleTest, AnInnerProcessPrintsAsTheTopOfItsTree) {
               "          `-vi\n");
     EXPECT_EQ(result.status, 0);
     // A positional number selects the same way; the last selection decides.
-    EXPECT_EQ(
-        runVindleInLocale({pidOption(tree->topPid()), std::to_string(pid("init/sshd/sshd"))}).out,
-        result.out);
+    EXPECT_EQ(runVindleInLocale(
+                  {pidOption(exampleTree().topPid()), std::to_string(pid("init/sshd/sshd"))})
+                  .out,
+              result.out);
 }
 
 }  // namespace

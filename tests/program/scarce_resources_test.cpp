@@ -2,10 +2,10 @@
 // memory, a small stack. A run prints the whole tree, or ends with a message
 // and status 1; never a tree with processes missing and status 0, never a
 // signal.
-// ctest: slow one-process cost=30
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -201,6 +201,54 @@ TEST_F(ScarceResourcesTest, ASmallStackIsEnough) {
             EXPECT_EQ(table.status, 0) << testing::PrintToString(options) << diagnosis(table);
             EXPECT_TRUE(showsEveryLeaf(table.out));
         }
+    }
+}
+
+// Reader threads cost a run little address space: where one thread reads
+// the table within a limit, two do within 1 MiB more, however much above
+// that the limit is. Memory that runs out on a reader thread is read again
+// on one, and a thread takes a small stack, not RLIMIT_STACK's 8 MiB. The
+// runs read a table of the test's own (see ASmallStackIsEnough) on the CPUs
+// that taskset gives them.
+TEST_F(ScarceResourcesTest, ReaderThreadsNeedLittleMoreMemoryThanOne) {
+    if (!sanitizerRuntimeOf(vindlePath()).empty())
+        GTEST_SKIP() << "a sanitizer build: no address-space limit applies";
+    if (sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "one CPU: vindle reads on one thread";
+    ChildPidNamespace space;
+    if (!space.unavailable().empty()) GTEST_SKIP() << space.unavailable();
+    const ProcessTree own(scarcePlan());
+    const std::string ownPid = "--pid=" + std::to_string(own.topPid());
+    const auto run = [&](const char* cpus, unsigned long long bytes) {
+        return runProgram("/usr/bin/taskset", {"-c", cpus, vindlePath(), ownPid},
+                          {.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"},
+                           .replaceEnvironment = true,
+                           .privateProc = "",
+                           .limits = {{.resource = RLIMIT_AS, .value = bytes},
+                                      {.resource = RLIMIT_STACK, .value = 8 << 20}}});
+    };
+    const ProgramResult unlimited = run("0,1", 1ull << 30);
+    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    ASSERT_TRUE(showsEveryLeaf(unlimited.out));
+    // The least limit, to 64 KiB, in which one thread reads it all.
+    unsigned long long low = 1 << 20;
+    unsigned long long high = 256ull << 20;
+    ASSERT_EQ(run("0", high).status, 0);
+    while (high - low > 64 * 1024) {
+        const unsigned long long middle = low + (high - low) / 2;
+        (run("0", middle).status == 0 ? high : low) = middle;
+    }
+    // Every MiB from 1 to 12 above it, and in steps of 64 KiB around 8 MiB
+    // above it: a reader thread with a stack as large as RLIMIT_STACK (set
+    // to its usual 8 MiB here) would find no memory left there.
+    std::vector<unsigned long long> limits;
+    for (unsigned long long mib = 1; mib <= 12; ++mib) limits.push_back(high + (mib << 20));
+    for (unsigned long long kib = 7 * 1024 + 768; kib < 8 * 1024 + 512; kib += 64)
+        limits.push_back(high + kib * 1024);
+    for (const unsigned long long bytes : limits) {
+        SCOPED_TRACE(std::to_string(bytes - high) + " bytes above what one thread needs");
+        const ProgramResult threaded = run("0,1", bytes);
+        ASSERT_EQ(threaded.status, 0) << threaded.err;
+        EXPECT_EQ(threaded.out, unlimited.out);
     }
 }
 

@@ -1,9 +1,12 @@
 // vindle on a real pseudo-terminal: the width it takes from the terminal
 // description, the window size and the environment, automatic margins, and
 // the drawing set it chooses on a terminal and on a pipe.
-// ctest: one-process (its suites share the terminal descriptions and trees)
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/display_columns.h"
+#include "support/drawing_choices.h"
 #include "support/escapes.h"
 #include "support/program/process_tree.h"
 #include "support/program/pty.h"
@@ -115,10 +120,12 @@ const WidthCase widthCases[] = {
     // columns, so its answer is never "no width".
     {"NoColsTakesTheWindow", {"TERM=vindle-no-cols"}, {10, 25}, {}, wideOutput(25)},
     {"NoColsAndNoWindowSize", {"TERM=vindle-no-cols"}, {0, 0}, {}, wideOutput(80)},
-    // No description at all: 80 columns, whatever the window.
-    {"TermUnset", {}, {10, 20}, {}, wideOutput(80)},
-    {"TermUnknown", {"TERM=vindle-no-such-terminal"}, {10, 20}, {}, wideOutput(80)},
-    {"TermUnknownWithColumnsVariable", {"TERM=vindle-no-such-terminal", "COLUMNS=30"}, {10, 20}, {}, wideOutput(80)},
+    // No description at all: COLUMNS, then the window, and 80 columns
+    // without either.
+    {"TermUnset", {}, {10, 20}, {}, wideOutput(20)},
+    {"TermUnknown", {"TERM=vindle-no-such-terminal"}, {10, 20}, {}, wideOutput(20)},
+    {"TermUnknownWithColumnsVariable", {"TERM=vindle-no-such-terminal", "COLUMNS=30"}, {10, 20}, {}, wideOutput(30)},
+    {"TermUnknownWithoutAWindowSize", {"TERM=vindle-no-such-terminal"}, {0, 0}, {}, wideOutput(80)},
     // --long: never cut.
     {"LongOnANarrowTerminal", {"TERM=vindle-am-xenl"}, {10, 20}, {"-l"}, wideOutput(1000)},
     {"LongWithoutDescription", {}, {10, 20}, {"--long"}, wideOutput(1000)},
@@ -159,51 +166,86 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalWidth, testing::ValuesIn(widthCases),
                              return std::string(test.param.name);
                          });
 
+// Where no child process can be had to ask terminfo (here another user
+// under RLIMIT_NPROC 0), the window's size still gives the width.
+TEST(TerminalWithoutAChild, TakesTheWindowsWidth) {
+    if (geteuid() != 0) GTEST_SKIP() << "running vindle as another user needs root";
+    const ProgramResult result =
+        runProgram(vindlePath(), {"-A", "--pid=" + std::to_string(fixtures().wide.topPid())},
+                   {.environment = {"TERMINFO=" + fixtures().terminfo.path(), "TERM=vindle-am-xenl",
+                                    "LC_ALL=C"},
+                    .replaceEnvironment = true,
+                    .output = StandardOutput::terminal,
+                    .terminalSize = {10, 20},
+                    .user = 65534,
+                    .limits = {{.resource = RLIMIT_NPROC, .value = 0}}});
+    EXPECT_EQ(result.setupError, "");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, wideOutput(20));
+}
+
 const std::string asciiDrawing = "vtdraw-+-a\n       `-b---c\n";
-const std::string unicodeDrawing = "vtdraw─┬─a\n       └─b───c\n";
 const std::string vt100Drawing =
     "vtdraw" + drawn("qwq") + "a\n" + drawn("       mq") + "b" + drawn("qqq") + "c\n";
 
-struct DrawingCase {
-    const char* name;
-    bool onTerminal;
-    std::vector<std::string> environment;  // besides TERM and TERMINFO
-    std::vector<std::string> options;
-    std::string output;
-};
+// The drawing in the character set of `locale`: the Unicode set's box
+// characters are encoded as that locale encodes them.
+std::string encodedIn(const std::string& utf8Text, const char* locale) {
+    const locale_t measure = newlocale(LC_CTYPE_MASK, locale, locale_t{});
+    if (measure == locale_t{}) return utf8Text;
+    const std::string charset = nl_langinfo_l(CODESET, measure);
+    freelocale(measure);
+    if (charset == "UTF-8") return utf8Text;
+    const iconv_t converter = iconv_open(charset.c_str(), "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "no conversion from UTF-8 to " << charset;
+        return utf8Text;
+    }
+    std::string input = utf8Text;
+    std::string output(4 * input.size(), '\0');
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char* out = output.data();
+    std::size_t outLeft = output.size();
+    if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1))
+        ADD_FAILURE() << "the drawing has no form in " << charset;
+    iconv_close(converter);
+    output.resize(output.size() - outLeft);
+    return output;
+}
 
-void PrintTo(const DrawingCase& c, std::ostream* out) { *out << c.name; }
+std::string drawingIn(const DrawingChoiceCase& c) {
+    switch (c.set) {
+        case ChosenSet::ascii:
+            return asciiDrawing;
+        case ChosenSet::vt100:
+            return vt100Drawing;
+        case ChosenSet::unicode:
+            break;
+    }
+    // The corner stands under the down tee, as many columns in as the
+    // locale gives the name and one line before it.
+    const std::string horizontal = encodedIn("\u2500", c.localeAfter);
+    const std::string first = "vtdraw" + horizontal;
+    const std::size_t indent = displayColumns(first, c.localeAfter).value_or(0);
+    return first + encodedIn("\u252c", c.localeAfter) + horizontal + "a\n" +
+           std::string(indent, ' ') + encodedIn("\u2514", c.localeAfter) + horizontal + "b" +
+           horizontal + horizontal + horizontal + "c\n";
+}
 
-// clang-format off
-const DrawingCase drawingCases[] = {
-    {"TerminalInPosixLocale", true, {"LC_ALL=C"}, {}, vt100Drawing},
-    {"TerminalInUtf8", true, {"LC_ALL=C.UTF-8"}, {}, unicodeDrawing},
-    {"TerminalUtf8FromLang", true, {"LANG=C.UTF-8"}, {}, unicodeDrawing},
-    {"TerminalInMissingLocale", true, {"LC_ALL=xx_XX.NO-SUCH-CHARSET"}, {}, vt100Drawing},
-    {"TerminalUnicodeOptionInPosixLocale", true, {"LC_ALL=C"}, {"-U"}, vt100Drawing},
-    {"TerminalUnicodeOptionInUtf8", true, {"LC_ALL=C.UTF-8"}, {"-U"}, unicodeDrawing},
-    {"TerminalVt100OptionInUtf8", true, {"LC_ALL=C.UTF-8"}, {"-G"}, vt100Drawing},
-    {"TerminalAsciiOptionInUtf8", true, {"LC_ALL=C.UTF-8"}, {"-A"}, asciiDrawing},
-    {"TerminalAsciiOptionInPosixLocale", true, {"LC_ALL=C"}, {"--ascii"}, asciiDrawing},
-    {"PipeInUtf8", false, {"LC_ALL=C.UTF-8"}, {}, asciiDrawing},
-    {"PipeInPosixLocale", false, {"LC_ALL=C"}, {}, asciiDrawing},
-    {"PipeUnicodeOptionInUtf8", false, {"LC_ALL=C.UTF-8"}, {"-U"}, unicodeDrawing},
-    {"PipeUnicodeOptionInPosixLocale", false, {"LC_ALL=C"}, {"-U"}, vt100Drawing},
-    {"PipeUnicodeOptionInMissingLocale", false, {"LC_ALL=xx_XX.NO-SUCH-CHARSET"}, {"-U"}, vt100Drawing},
-    {"PipeVt100Option", false, {"LC_ALL=C.UTF-8"}, {"-G"}, vt100Drawing},
-    {"PipeAsciiOption", false, {"LC_ALL=C.UTF-8"}, {"-A"}, asciiDrawing},
-};
-// clang-format on
-
-class DrawingSetChoice : public testing::TestWithParam<DrawingCase> {};
+// The cases of the shared table (in-process, the choice is checked with
+// the locale it leaves in force).
+class DrawingSetChoice : public testing::TestWithParam<DrawingChoiceCase> {};
 
 TEST_P(DrawingSetChoice, DrawsWithTheChosenSet) {
-    const DrawingCase& c = GetParam();
+    const DrawingChoiceCase& c = GetParam();
+    if (!localeAvailable(c)) GTEST_SKIP() << "the locale of " << c.name << " is not installed";
     std::vector<std::string> environment{"TERMINFO=" + fixtures().terminfo.path(),
                                          "TERM=vindle-am-xenl"};
-    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+    if (c.lcAll != nullptr) environment.push_back(std::string("LC_ALL=") + c.lcAll);
+    if (c.lang != nullptr) environment.push_back(std::string("LANG=") + c.lang);
     std::vector<std::string> arguments{"--pid=" + std::to_string(fixtures().drawing.topPid())};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    if (c.option != nullptr) arguments.push_back(c.option);
     ProgramResult result;
     if (c.onTerminal) {
         result = runOnTerminal(vindlePath(), arguments, {24, 100}, environment);
@@ -215,11 +257,11 @@ TEST_P(DrawingSetChoice, DrawsWithTheChosenSet) {
     }
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, c.output);
+    EXPECT_EQ(result.out, drawingIn(c));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DrawingSetChoice, testing::ValuesIn(drawingCases),
-                         [](const testing::TestParamInfo<DrawingCase>& test) {
+INSTANTIATE_TEST_SUITE_P(Cases, DrawingSetChoice, testing::ValuesIn(drawingChoiceCases()),
+                         [](const testing::TestParamInfo<DrawingChoiceCase>& test) {
                              return std::string(test.param.name);
                          });
 

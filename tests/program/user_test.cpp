@@ -14,7 +14,8 @@
 
 #include "support/escapes.h"
 #include "support/folding_examples.h"
-#include "support/program/printing_example.h"
+#include "support/lines.h"
+#include "support/printing_examples.h"
 #include "support/program/process_tree.h"
 #include "support/program/run_program.h"
 #include "support/system/pid_namespace.h"

@@ -152,49 +152,14 @@ ProcessPlan planOf(const FoldingExample& example) {
     return top;
 }
 
-namespace {
-
-// Adds `plan` and its subtree in preorder, giving pids from `next` on.
-void addProcesses(const ProcessPlan& plan, pid_t parent, uid_t inheritedUid, pid_t& next,
-                  std::map<const ProcessPlan*, pid_t>& pids,
-                  std::vector<MemoryProcess>& processes) {
-    struct Pending {
-        const ProcessPlan* plan;
-        pid_t parent;
-        uid_t uid;
-    };
-    std::vector<Pending> stack{{&plan, parent, inheritedUid}};
-    while (!stack.empty()) {
-        Pending item = stack.back();
-        stack.pop_back();
-        const pid_t pid = next++;
-        const uid_t uid = item.plan->uid.value_or(item.uid);
-        pids[item.plan] = pid;
-        MemoryProcess process = item.plan->process;
-        process.pid = pid;
-        process.ppid = item.parent;
-        process.uid = uid;
-        process.arguments = item.plan->argumentVector();
-        processes.push_back(std::move(process));
-        for (auto child = item.plan->children.rbegin(); child != item.plan->children.rend();
-             ++child)
-            stack.push_back({&*child, pid, uid});
-    }
-}
-
-}  // namespace
-
 ExampleProcesses processesOf(const FoldingExample& example) {
     const ProcessPlan top = planOf(example);
-    ExampleProcesses result;
-    std::map<const ProcessPlan*, pid_t> pids;
-    pid_t next = 1;
-    addProcesses(top, 0, 0, next, pids, result.processes);
+    ExampleProcesses result{.processes = recordsOf(top)};
     std::vector<const char*> paths;
     for (const auto& [path, fold] : example.folds) paths.push_back(path);
     for (const char* path : example.bold) paths.push_back(path);
     if (example.highlighted != nullptr) paths.push_back(example.highlighted);
-    for (const char* path : paths) result.pidOfPath[path] = pids.at(&top.at(path));
+    for (const char* path : paths) result.pidOfPath[path] = recordPid(top, path);
     return result;
 }
 

@@ -141,3 +141,43 @@ std::vector<std::string> ProcessPlan::argumentVector() const {
 }
 
 ProcessPlan parsePlan(std::string_view compactText) { return CompactParser(compactText).top(); }
+
+std::vector<MemoryProcess> recordsOf(const ProcessPlan& top) {
+    struct Pending {
+        const ProcessPlan* plan;
+        pid_t parent;
+        uid_t uid;
+    };
+    std::vector<MemoryProcess> processes;
+    std::vector<Pending> stack{{&top, 0, 0}};
+    while (!stack.empty()) {
+        const Pending item = stack.back();
+        stack.pop_back();
+        MemoryProcess process = item.plan->process;
+        process.pid = static_cast<pid_t>(processes.size() + 1);
+        process.ppid = item.parent;
+        process.uid = item.plan->uid.value_or(item.uid);
+        process.arguments = item.plan->title ? std::vector<std::string>{*item.plan->title}
+                                             : item.plan->argumentVector();
+        for (auto child = item.plan->children.rbegin(); child != item.plan->children.rend();
+             ++child)
+            stack.push_back({&*child, process.pid, process.uid});
+        processes.push_back(std::move(process));
+    }
+    return processes;
+}
+
+pid_t recordPid(const ProcessPlan& top, std::string_view key) {
+    const ProcessPlan* wanted = &top.at(key);
+    pid_t pid = 0;
+    std::vector<const ProcessPlan*> stack{&top};
+    while (!stack.empty()) {
+        const ProcessPlan* plan = stack.back();
+        stack.pop_back();
+        ++pid;
+        if (plan == wanted) return pid;
+        for (auto child = plan->children.rbegin(); child != plan->children.rend(); ++child)
+            stack.push_back(&*child);
+    }
+    throw std::out_of_range("no process at " + std::string(key));
+}

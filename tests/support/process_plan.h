@@ -40,3 +40,13 @@ struct ProcessPlan {
 
 // Parses compact text (see process_tree.h) into a plan.
 ProcessPlan parsePlan(std::string_view compactText);
+
+// The plan's processes as records in memory: pids 1, 2, ... in the order of
+// the description (children after their parent, siblings in order, as the
+// spawner starts them), each with its planned user or its parent's (0 at
+// the top). A process with a title has it as its whole argument vector, as
+// the system reports a title written over the argument memory.
+std::vector<MemoryProcess> recordsOf(const ProcessPlan& top);
+
+// The pid that recordsOf gives the process at `key` (see ProcessPlan::at).
+pid_t recordPid(const ProcessPlan& top, std::string_view key);

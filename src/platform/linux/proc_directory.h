@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bounded_read.h"
 #include "platform/process_source.h"
 
 struct SourceHandle {
@@ -18,6 +19,8 @@ struct SourceHandle {
     // only grows: see readArgumentText).
     std::vector<char> argumentText;
     std::vector<char*> argumentVector;
+    // Argument texts are read on a thread of their own, with a bound.
+    BoundedReader argumentReader;
 };
 
 // Opens the table on `directory`, which is read the way /proc is, as it is:

@@ -4,6 +4,7 @@
 #include <limits.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -43,13 +44,55 @@ ProcessSnapshot readProcesses(SourceHandle& source, const RecordNeeds& needs) {
 
 namespace {
 
+// A read of an argument text on the reader thread, and all that it touches:
+// it may go on after it was given up.
+struct ArgumentRead {
+    ArgumentRead(int rootFd, const char* path, ArgumentExtent asked, std::vector<char>&& kept)
+        : file(rootFd, path),
+          openError(file.isOpen() ? 0 : errno),
+          extent(asked),
+          buffer(std::move(kept)) {}
+
+    void run() {
+        try {
+            read = readArgumentText(file.descriptor(), argumentBound, extent, buffer, text);
+            error = read ? 0 : errno;
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    }
+
+    OpenFile file;
+    int openError;  // errno of opening it; 0 when it is open
+    ArgumentExtent extent;
+    std::vector<char> buffer;
+    ArgumentText text;
+    bool read = false;
+    int error = 0;
+    bool outOfMemory = false;
+};
+
+// What became of a read of an argument text.
+enum class ArgumentOutcome : std::uint8_t { read, failed, givenUp };
+
 // Reads the argument text of `path` (below the source's directory) into the
-// source's buffer; false, with errno set, when it cannot be read.
-bool readArgumentFile(SourceHandle& source, const char* path, ArgumentExtent extent,
-                      ArgumentText& text) {
-    const OpenFile file(source.rootFd, path);
-    return file.isOpen() &&
-           readArgumentText(file.descriptor(), argumentBound, extent, source.argumentText, text);
+// source's buffer, on the source's reader thread: failed, with errno set,
+// when it cannot be read; given up when it took too long.
+ArgumentOutcome readArgumentFile(SourceHandle& source, const char* path, ArgumentExtent extent,
+                                 ArgumentText& text) {
+    const auto read =
+        std::make_shared<ArgumentRead>(source.rootFd, path, extent, std::move(source.argumentText));
+    if (read->openError != 0) {
+        source.argumentText = std::move(read->buffer);
+        errno = read->openError;
+        return ArgumentOutcome::failed;
+    }
+    if (!source.argumentReader.run([read] { read->run(); })) return ArgumentOutcome::givenUp;
+    if (read->outOfMemory) throw std::bad_alloc();
+    source.argumentText = std::move(read->buffer);
+    text = read->text;
+    errno = read->error;
+    return read->read ? ArgumentOutcome::read : ArgumentOutcome::failed;
 }
 
 // Splits the text read into the source's vector: the title alone when only
@@ -75,9 +118,13 @@ ArgumentVector readArguments(SourceHandle& source, pid_t pid, ArgumentExtent ext
     // A failure that is not the process's own doing may pass (another
     // process may have given back descriptors or memory): one more try.
     ArgumentText text;
-    bool read = readArgumentFile(source, path.text, extent, text);
-    if (!read && !leavesProcessOut(errno)) read = readArgumentFile(source, path.text, extent, text);
-    if (!read) {
+    ArgumentOutcome outcome = readArgumentFile(source, path.text, extent, text);
+    if (outcome == ArgumentOutcome::failed && !leavesProcessOut(errno))
+        outcome = readArgumentFile(source, path.text, extent, text);
+    // A text that did not come in time: nothing of it is shown, and the
+    // vector says that it went on.
+    if (outcome == ArgumentOutcome::givenUp) return {.words = nullptr, .cut = true};
+    if (outcome == ArgumentOutcome::failed) {
         const int error = errno;
         if (leavesProcessOut(error)) return {};
         throw failureOf(source, path.text, error);

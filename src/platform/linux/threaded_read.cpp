@@ -1,6 +1,7 @@
 #include "platform/linux/threaded_read.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "platform/linux/entry_path.h"
 #include "platform/linux/plain_io.h"
@@ -36,6 +35,7 @@ constexpr std::size_t pidsPerTake = 64;
 
 // What became of the reading of one process.
 enum class ReadResult : std::uint8_t {
+    pending,  // not read yet: a reader that ran out of memory left it
     read,     // the record and the name are filled
     leftOut,  // gone, hidden, or its text cut short or not understood
     failed,   // a resource ran out (errno tells which): to be read again
@@ -117,13 +117,15 @@ bool readRange(const RecordSource& source, Slots slots, std::size_t first, std::
     return anyFailed;
 }
 
-// Reads again, on the calling thread, every record whose reading failed;
-// the first failure that repeats is the result.
+// Reads again, on the calling thread, every record whose reading failed or
+// that was never read; the first failure that repeats is the result. Memory
+// that runs out here is thrown.
 ReadFailure readFailedAgain(const RecordSource& source, Slots slots, NameStore& names) {
     TextBuffer text = newTextBuffer();
     StartTimeBound bound(source.startClock);
     for (std::size_t i = 0; i < slots.pids.size(); ++i) {
-        if (slots.results[i] != ReadResult::failed) continue;
+        if (slots.results[i] != ReadResult::failed && slots.results[i] != ReadResult::pending)
+            continue;
         slots.results[i] =
             readOne(source, slots.pids[i], text.get(), slots.records[i], names, bound);
         if (slots.results[i] == ReadResult::failed)
@@ -193,29 +195,60 @@ void readRuns(const RecordSource& source, Slots slots, NameStore& names, ReadPro
     }
 }
 
+// Stack of a helper reader: its frames are small (its buffer is on the
+// heap), and the default, RLIMIT_STACK's 8 MiB of address space each, would
+// take what an address-space limit leaves for the records.
+constexpr std::size_t helperStack = 256 * 1024;
+
+// What a helper thread runs and the place it reads into.
+struct Helper {
+    const RecordSource* source;
+    Slots slots;
+    NameStore* names;
+    ReadProgress* progress;
+};
+
+void* runHelper(void* helper) {
+    const Helper& h = *static_cast<const Helper*>(helper);
+    readRuns(*h.source, h.slots, *h.names, *h.progress, true);
+    return nullptr;
+}
+
+// Starts a helper with a small stack; false when no thread can be had.
+bool startHelper(Helper& helper, pthread_t& thread) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    const bool started = pthread_attr_setstacksize(&attributes, helperStack) == 0 &&
+                         pthread_create(&thread, &attributes, runHelper, &helper) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
 // Runs `threads` readers, the calling thread among them, as many helpers
-// as can be started; the names of all end in `names`.
+// as can be started; the names of all end in `names`. Memory that runs out
+// while they are set up leaves the reading to the calling thread alone.
 void readOnThreads(const RecordSource& source, Slots slots, unsigned threads, NameStore& names,
                    ReadProgress& progress) {
-    if (threads <= 1) {
-        readRuns(source, slots, names, progress, false);
-        return;
-    }
-    std::vector<NameStore> threadNames(threads);
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(readRuns, std::cref(source), slots, std::ref(threadNames[i]),
-                                 std::ref(progress), true);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: those running share the rest
-        } catch (const std::bad_alloc&) {
-            break;
+    std::vector<NameStore> threadNames;
+    std::vector<Helper> helpers;
+    std::vector<pthread_t> started;
+    try {
+        if (threads > 1) {
+            threadNames.resize(threads - 1);
+            helpers.reserve(threads - 1);
+            started.reserve(threads - 1);
         }
+    } catch (const std::bad_alloc&) {
+        threads = 1;
     }
-    readRuns(source, slots, threadNames[0], progress, false);
-    for (std::thread& helper : helpers) helper.join();
+    for (unsigned i = 1; i < threads; ++i) {
+        helpers.push_back({&source, slots, &threadNames[i - 1], &progress});
+        pthread_t thread;
+        if (!startHelper(helpers.back(), thread)) break;  // those running share the rest
+        started.push_back(thread);
+    }
+    readRuns(source, slots, names, progress, false);
+    for (const pthread_t thread : started) pthread_join(thread, nullptr);
     for (NameStore& kept : threadNames) names.takeAll(kept);
 }
 
@@ -224,16 +257,21 @@ void readOnThreads(const RecordSource& source, Slots slots, unsigned threads, Na
 ReadFailure readRecords(const RecordSource& source, const std::vector<pid_t>& pids,
                         unsigned threads, std::vector<ProcessRecord>& records, NameStore& names) {
     records.resize(pids.size());
-    std::vector<ReadResult> results(pids.size(), ReadResult::leftOut);
+    std::vector<ReadResult> results(pids.size(), ReadResult::pending);
     names.clear();
     const Slots slots{pids, records, results};
     ReadProgress progress;
     readOnThreads(source, slots, threads, names, progress);
-    if (progress.outOfMemory.load(std::memory_order_relaxed))
-        return {ReadFailure::Cause::memory, ENOMEM, 0};
-    if (progress.anyFailed.load(std::memory_order_relaxed)) {
-        const ReadFailure failure = readFailedAgain(source, slots, names);
-        if (failure.cause != ReadFailure::Cause::none) return failure;
+    // What a reader could not read, for want of descriptors or memory, is
+    // read again here, on one thread, with the helpers' memory given back.
+    if (progress.anyFailed.load(std::memory_order_relaxed) ||
+        progress.outOfMemory.load(std::memory_order_relaxed)) {
+        try {
+            const ReadFailure failure = readFailedAgain(source, slots, names);
+            if (failure.cause != ReadFailure::Cause::none) return failure;
+        } catch (const std::bad_alloc&) {
+            return {ReadFailure::Cause::memory, ENOMEM, 0};
+        }
     }
     closeGaps(records, results);
     return {};

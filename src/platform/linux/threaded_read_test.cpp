@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/failure.h"
@@ -231,14 +233,31 @@ TEST(ReaderLimitsTest, ArgumentsLargerThanTheMemoryLeftFailTheReadWithoutAnAbort
     }
     const std::string outcome = inChild([&] {
         SourceHandle& source = proc.open();
-        setSoftLimit(RLIMIT_AS, mappedBytes() + 1024 * 1024);
         // What earlier tests freed in this heap is memory left too: all of
         // it is taken, and a mebibyte given back, for the read to fail in.
-        void* taken = nullptr;
-        while (void* block = std::malloc(64 * 1024)) {
-            *static_cast<void**>(block) = taken;
-            taken = block;
-        }
+        // The argument text is read on a thread of its own, whose heap may
+        // be one that an earlier test's threads left, mapped already and so
+        // beyond the limit: threads, started before the limit, take all of
+        // those first, each heap taken by one at least.
+        const auto takeAll = [] {
+            void* taken = nullptr;
+            while (void* block = std::malloc(64 * 1024)) {
+                *static_cast<void**>(block) = taken;
+                taken = block;
+            }
+            return taken;
+        };
+        std::atomic<bool> go{false};
+        std::vector<std::thread> takers;
+        for (int i = 0; i < 64; ++i)
+            takers.emplace_back([&] {
+                while (!go) std::this_thread::yield();
+                takeAll();
+            });
+        setSoftLimit(RLIMIT_AS, mappedBytes() + 1024 * 1024);
+        go = true;
+        for (std::thread& taker : takers) taker.join();
+        void* taken = takeAll();
         for (int i = 0; i < 16 && taken != nullptr; ++i) {
             void* next = *static_cast<void**>(taken);
             std::free(taken);

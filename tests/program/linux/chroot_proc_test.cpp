@@ -2,8 +2,6 @@
 // made where the root of the file system is no mount point, as in a chroot
 // that a distribution builder makes: it must show inside the run and
 // nowhere outside it.
-//
-// needs: mount namespaces and root (skipped without them)
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>

@@ -9,9 +9,6 @@
 // namespace of their own, and each run reads a /proc of that namespace, so
 // that what the runs read, and how long they take, depend on the storm
 // alone and not on what else the machine runs.
-// ctest: slow one-process serial cost=30 (the storm takes the pids and processors
-// that other tests count on)
-// needs: processes named after fork without exec (prctl)
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>

@@ -1,6 +1,4 @@
 // A real chain of 400 nested processes, printed whole by the built vindle.
-// ctest: slow cost=3
-// needs: processes named after fork without exec (prctl)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,6 +1,5 @@
 // Hostile text that reaches vindle through a pid namespace of its own: the
 // command name of a namespace's init, and user names, in a UTF-8 locale.
-// needs: a pid namespace with a /proc of its own (util-linux's unshare)
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,6 +1,5 @@
 // The built vindle on the live kernel's threads: none shown without -k;
 // with -k every one, below kthreadd.
-// needs: Linux's kernel threads under kthreadd, read from /proc
 #include <gtest/gtest.h>
 #include <unistd.h>
 

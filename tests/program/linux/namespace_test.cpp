@@ -18,7 +18,6 @@
 // processes start, so the outputs below are exact. Every background process
 // is waited for until it runs its final program, so that no output depends
 // on how fast the machine is.
-// needs: pid, mount and time namespaces (util-linux's unshare and nsenter)
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -1,7 +1,6 @@
 // The process model on the live kernel: a tree spawned by the test is found
 // in a real snapshot as it was built, and kernel threads stay out unless
 // asked for.
-// needs: the /proc reader compared with /proc, and /proc-specific checks
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 #include "support/program/columns.h"
 
 #include <gtest/gtest.h>
-#include <locale.h>
 
-#include <cwchar>
+#include <optional>
 
+#include "support/display_columns.h"
 #include "support/escapes.h"
 
 char32_t decodeUtf8At(const std::string& text, std::size_t& at) {
@@ -33,28 +33,10 @@ char32_t decodeUtf8At(const std::string& text, std::size_t& at) {
 
 std::size_t columnsOf(const std::string& line, const std::string& locale) {
     const std::string text = withoutOwnEscapes(line);
-    const locale_t measure = newlocale(LC_CTYPE_MASK, locale.c_str(), locale_t{});
-    if (measure == locale_t{}) {
+    const std::optional<std::size_t> columns = displayColumns(text, locale.c_str());
+    if (!columns) {
         ADD_FAILURE() << "cannot measure columns: the locale " << locale << " is not installed";
         return text.size();
     }
-    const locale_t previous = uselocale(measure);
-    std::size_t columns = 0;
-    std::mbstate_t state{};
-    for (std::size_t at = 0; at < text.size();) {
-        wchar_t character = 0;
-        std::size_t length = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
-        if (length == 0 || length > text.size() - at) {
-            state = std::mbstate_t{};
-            length = 1;
-            columns += 1;
-        } else {
-            const int width = wcwidth(character);
-            columns += width < 0 ? 1 : static_cast<std::size_t>(width);
-        }
-        at += length;
-    }
-    uselocale(previous);
-    freelocale(measure);
-    return columns;
+    return *columns;
 }
