@@ -88,14 +88,13 @@ class Compactor {
     // A label above the chain numbered `below`. The label is viewed where
     // the labeller keeps it, in the node, which outlives the compactor.
     struct ChainKey {
-        std::string_view label;
+        LabelKey label;
         std::uint32_t below;
         bool operator==(const ChainKey&) const = default;
     };
     struct ChainKeyHash {
         std::size_t operator()(const ChainKey& key) const {
-            return std::hash<std::string_view>()(key.label) ^
-                   static_cast<std::size_t>(key.below * 0x9e3779b97f4a7c15ULL);
+            return hashOf(key.label) ^ static_cast<std::size_t>(key.below * 0x9e3779b97f4a7c15ULL);
         }
     };
 

@@ -1,6 +1,6 @@
 #include "process/labeller.h"
 
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,16 +14,13 @@ Labeller::Labeller(const LabelOptions& labelOptions, ArgumentSource source, cons
       usersRoots(std::holds_alternative<UsersRoots>(roots)) {}
 
 std::string_view Labeller::name(ProcessNode& node) {
-    if (!node.nameCache.encoded()) {
+    if (!node.nameEncoded) {
         // Most names are left as they are by the encoding: those are not
         // copied, the table keeps them for the whole run.
-        const std::string_view command = node.nameCache.view();
-        if (isPrintableAscii(command))
-            node.nameCache.encodeAsIs();
-        else
-            node.nameCache = EncodedName::copyOf(visEncode(command));
+        if (!isPrintableAscii(node.nameCache)) node.nameCache = visEncode(node.nameCache);
+        node.nameEncoded = true;
     }
-    return node.nameCache.view();
+    return node.nameCache;
 }
 
 bool Labeller::showsUser(const ProcessNode& node) const {
@@ -34,34 +31,35 @@ bool Labeller::showsUser(const ProcessNode& node) const {
     return node.parent != nullptr && uid != node.parent->shown.realUid();
 }
 
-std::string_view Labeller::label(ProcessNode& node) {
-    if (node.labelCache) return *node.labelCache;
-    // Without a title, a pid or a user the label is the name: it is not
-    // kept twice.
+bool Labeller::isNameAlone(const ProcessNode& node) const {
+    return !options.titles && !options.pids && !showsUser(node);
+}
+
+std::string_view Labeller::titleOf(const ProcessNode& node, bool& marked) {
+    marked = false;
+    if (!options.titles) return {};
+    // An empty title, as a process exec'd with an empty argv[0] has, would
+    // leave the process without a visible label: the name stands instead.
+    // With the arguments shown, the whole vector is read at once, and a cut
+    // is marked after them.
+    const ArgumentVector read =
+        argumentVector(node, options.argumentsFollow ? ArgumentExtent::all : ArgumentExtent::title);
+    WordReader words(read.text);
+    if (words.done()) {
+        // A vector that could not be read in time: none of it is shown.
+        marked = read.cut && !options.argumentsFollow;
+        return {};
+    }
+    const std::string_view title = words.next();
+    marked = !title.empty() && read.cut && words.done() && !options.argumentsFollow;
+    return title;
+}
+
+std::string Labeller::decorationsOf(const ProcessNode& node) {
     const bool pids = options.pids;
     const bool user = showsUser(node);
-    if (!options.titles && !pids && !user) return name(node);
-    std::string text;
-    if (options.titles) {
-        // An empty title, as a process exec'd with an empty argv[0] has,
-        // would leave the process without a visible label. With the
-        // arguments shown, the whole vector is read at once, and a cut is
-        // marked after them.
-        const ArgumentVector title = argumentVector(
-            node, options.argumentsFollow ? ArgumentExtent::all : ArgumentExtent::title);
-        char** const words = title.words;
-        if (words != nullptr && words[0] != nullptr && words[0][0] != '\0') {
-            text = visEncode(words[0]);
-            if (title.cut && words[1] == nullptr && !options.argumentsFollow) text += cutMark;
-        } else {
-            text = name(node);
-            // A vector that could not be read in time: none of it is shown.
-            if (words == nullptr && title.cut && !options.argumentsFollow) text += cutMark;
-        }
-    } else {
-        text = name(node);
-    }
     const bool parenthesised = !options.argumentsFollow && (pids || user);
+    std::string text;
     if (parenthesised)
         text += '(';
     else if (pids)
@@ -72,29 +70,47 @@ std::string_view Labeller::label(ProcessNode& node) {
         text += users.nameOf(*node.shown.realUid());
     }
     if (parenthesised) text += ')';
-    node.labelCache = std::make_unique<std::string>(std::move(text));
-    return *node.labelCache;
+    return text;
 }
 
-std::span<const std::string> Labeller::arguments(const ProcessNode& node) {
-    std::size_t count = 0;
+LabelKey Labeller::label(ProcessNode& node) {
+    if (node.labelCache) return node.labelCache->key();
+    // Without a title, a pid or a user the label is the name: it is not
+    // kept twice.
+    if (isNameAlone(node)) return {.text = name(node), .title = std::nullopt};
+    KeptLabel kept;
+    bool marked = false;
+    const std::string_view title = titleOf(node, marked);
+    if (title.empty())
+        kept.text = name(node);
+    else if (title.size() <= keptTitleBytes)
+        kept.text = visEncode(title);
+    else
+        kept.title = TitleDigest{title.size(), std::hash<std::string_view>()(title)};
+    if (marked) kept.text += cutMark;
+    kept.text += decorationsOf(node);
+    node.labelCache = std::make_unique<KeptLabel>(std::move(kept));
+    return node.labelCache->key();
+}
+
+bool Labeller::writeLabel(ProcessNode& node, const TextSink& sink) {
+    if (isNameAlone(node)) return sink(name(node));
+    const KeptLabel* kept = node.labelCache.get();
+    if (kept != nullptr && !kept->title) return sink(kept->text);
+    // The title is read, and encoded only as far as the sink takes it.
+    bool marked = false;
+    const std::string_view title = titleOf(node, marked);
+    if (!(title.empty() ? sink(name(node)) : visEncodeInto(title, sink))) return false;
+    if (kept != nullptr) return sink(kept->text);
+    if (marked && !sink(cutMark)) return false;
+    return sink(decorationsOf(node));
+}
+
+ArgumentVector Labeller::arguments(const ProcessNode& node) {
     const ArgumentVector read = argumentVector(node, ArgumentExtent::all);
-    char** const words = read.words;
-    if (words != nullptr && words[0] != nullptr) {
-        for (char** argument = words + 1; *argument != nullptr; ++argument, ++count) {
-            if (count == encodedArguments.size()) encodedArguments.emplace_back();
-            encodedArguments[count] = visEncode(*argument);
-        }
-    }
-    if (read.cut) {
-        if (count == 0) {
-            if (encodedArguments.empty()) encodedArguments.emplace_back();
-            encodedArguments[0].clear();
-            ++count;
-        }
-        encodedArguments[count - 1] += cutMark;
-    }
-    return std::span<const std::string>(encodedArguments.data(), count);
+    const std::size_t titleEnd = read.text.find('\0');
+    if (titleEnd == std::string_view::npos) return {.text = {}, .cut = read.cut};
+    return {.text = read.text.substr(titleEnd + 1), .cut = read.cut};
 }
 
 ArgumentVector Labeller::argumentVector(const ProcessNode& node, ArgumentExtent extent) {

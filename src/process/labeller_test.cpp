@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 
-#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -30,6 +30,33 @@ uid_t uidWithoutAnEntry() {
     uid_t uid = 54321;
     while (getpwuid(uid) != nullptr) ++uid;
     return uid;
+}
+
+// The node's label as the printer writes it, checked against the one that
+// compaction compares, which agrees with it for a title as short as these.
+std::string labelText(Labeller& labeller, ProcessNode& node) {
+    std::string written;
+    labeller.writeLabel(node, [&written](std::string_view piece) {
+        written.append(piece);
+        return true;
+    });
+    const LabelKey key = labeller.label(node);
+    EXPECT_FALSE(key.title);
+    EXPECT_EQ(key.text, written);
+    return written;
+}
+
+// The node's arguments after the first, raw, and whether the read was cut.
+struct Arguments {
+    std::vector<std::string> words;
+    bool cut = false;
+    bool operator==(const Arguments&) const = default;
+};
+Arguments argumentsOf(Labeller& labeller, const ProcessNode& node) {
+    const ArgumentVector read = labeller.arguments(node);
+    Arguments arguments{.words = {}, .cut = read.cut};
+    for (WordReader words(read.text); !words.done();) arguments.words.emplace_back(words.next());
+    return arguments;
 }
 
 // init (pid 1, root) with the child worker (pid 812, daemon) below it.
@@ -73,7 +100,7 @@ TEST(LabelTest, DecorationsByArgumentsPidsAndUser) {
             ASSERT_NE(worker, nullptr);
             Labeller labeller(options, proc.arguments(), Roots{});
             std::string base = titles ? "worker: busy" : "worker";
-            EXPECT_EQ(labeller.label(*worker), base + row.decoration)
+            EXPECT_EQ(labelText(labeller, *worker), base + row.decoration)
                 << "titles " << titles << ", arguments " << row.arguments << ", pids " << row.pids
                 << ", user " << row.user;
             EXPECT_EQ(worker->name(), "worker");  // a title never becomes the name
@@ -100,12 +127,12 @@ TEST(LabelTest, TitleFallsBackToTheNameWhenUnreadableOrEmpty) {
         auto decorated = [&](const char* text, const char* pid) {
             return text + (pids ? "(" + std::string(pid) + ")" : "");
         };
-        EXPECT_EQ(labeller.label(*table.find(10)), decorated("empty", "10"));
-        EXPECT_EQ(labeller.label(*table.find(11)), decorated("gone", "11"));
-        EXPECT_EQ(labeller.label(*table.find(12)), decorated("t\\011i\\012t^[l\\e", "12"));
-        EXPECT_EQ(labeller.label(*table.find(13)), decorated("retitled: idle", "13"));
-        EXPECT_EQ(labeller.label(*table.find(14)), decorated("blank", "14"));
-        EXPECT_EQ(labeller.label(*table.find(15)), decorated("bare", "15"));
+        EXPECT_EQ(labelText(labeller, *table.find(10)), decorated("empty", "10"));
+        EXPECT_EQ(labelText(labeller, *table.find(11)), decorated("gone", "11"));
+        EXPECT_EQ(labelText(labeller, *table.find(12)), decorated("t\\011i\\012t^[l\\e", "12"));
+        EXPECT_EQ(labelText(labeller, *table.find(13)), decorated("retitled: idle", "13"));
+        EXPECT_EQ(labelText(labeller, *table.find(14)), decorated("blank", "14"));
+        EXPECT_EQ(labelText(labeller, *table.find(15)), decorated("bare", "15"));
     }
 }
 
@@ -164,7 +191,7 @@ TEST(LabelTest, UserShownByKindOfNode) {
             node->root = c.root;
             Labeller labeller({.userChanges = uidChanges}, proc.arguments(), noRootsOf(c.mode));
             const std::string expected = uidChanges ? c.label : std::string(Labeller::name(*node));
-            EXPECT_EQ(labeller.label(*node), expected)
+            EXPECT_EQ(labelText(labeller, *node), expected)
                 << c.kind << (uidChanges ? "" : ", without -u");
         }
     }
@@ -177,8 +204,8 @@ TEST(LabelTest, EmptyNameGivesDecorationsOnly) {
     ProcessTable table = tableOf(proc);
     Labeller labeller({.pids = true}, proc.arguments(), Roots{});
     EXPECT_EQ(table.find(7)->name(), "");
-    EXPECT_EQ(labeller.label(*table.find(7)), "(7)");
-    EXPECT_EQ(labeller.label(*table.find(7)), "(7)");
+    EXPECT_EQ(labelText(labeller, *table.find(7)), "(7)");
+    EXPECT_EQ(labelText(labeller, *table.find(7)), "(7)");
 }
 
 // With titles and arguments both shown, the title and the arguments come
@@ -191,25 +218,19 @@ TEST(ArgumentsTest, TitleAndArgumentsComeFromOneReading) {
     ProcessTable table = tableOf(proc);
     Labeller labeller({.titles = true, .argumentsFollow = true}, proc.arguments(), Roots{});
     ProcessNode& worker = *table.find(812);
-    EXPECT_EQ(labeller.label(worker), "worker: busy");
+    EXPECT_EQ(labelText(labeller, worker), "worker: busy");
     proc.setArguments(812, {"worker: idle", "--z"});
-    const std::span<const std::string> arguments = labeller.arguments(worker);
-    EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.end()),
-              (std::vector<std::string>{"--x", "a\\011b"}));
+    EXPECT_EQ(argumentsOf(labeller, worker), (Arguments{{"--x", "a\tb"}, false}));
     // Another process's vector is read afresh, and so is the first one's
     // once another was read in between.
-    const std::span<const std::string> others = labeller.arguments(*table.find(813));
-    EXPECT_EQ(std::vector<std::string>(others.begin(), others.end()),
-              (std::vector<std::string>{"--y"}));
-    const std::span<const std::string> again = labeller.arguments(worker);
-    EXPECT_EQ(std::vector<std::string>(again.begin(), again.end()),
-              (std::vector<std::string>{"--z"}));
+    EXPECT_EQ(argumentsOf(labeller, *table.find(813)), (Arguments{{"--y"}, false}));
+    EXPECT_EQ(argumentsOf(labeller, worker), (Arguments{{"--z"}, false}));
 }
 
 // A vector that a read cut (a process whose arguments run past what execve
-// could pass) says so where it ends: its last argument ends in "...", or the
-// dots stand alone when none was read; with titles alone, a title that is
-// all that was read carries them.
+// could pass) says so: the arguments carry the cut, for the printer to mark
+// where they end; with titles alone, a title that is all that was read
+// carries the mark "...".
 TEST(ArgumentsTest, ACutVectorIsMarkedWhereItEnds) {
     struct Case {
         const char* what;
@@ -224,9 +245,9 @@ TEST(ArgumentsTest, ACutVectorIsMarkedWhereItEnds) {
          {"worker: busy", "--x", "a\tb"},
          true,
          "worker: busy",
-         {"--x", "a\\011b..."}},
-        {"cut in the title", {"worker: bu"}, true, "worker: bu...", {"..."}},
-        {"cut after an empty title", {""}, true, "worker", {"..."}},
+         {"--x", "a\tb"}},
+        {"cut in the title", {"worker: bu"}, true, "worker: bu...", {}},
+        {"cut after an empty title", {""}, true, "worker", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,16 +261,51 @@ TEST(ArgumentsTest, ACutVectorIsMarkedWhereItEnds) {
         // Labels are cached in the nodes: a table for each labeller.
         ProcessTable titled = tableOf(proc);
         Labeller titles({.titles = true}, proc.arguments(), Roots{});
-        EXPECT_EQ(titles.label(*titled.find(812)), c.title);
+        EXPECT_EQ(labelText(titles, *titled.find(812)), c.title);
         // With titles and arguments both, the mark stands after the
         // arguments only, once.
         ProcessTable table = tableOf(proc);
         ProcessNode& worker = *table.find(812);
         Labeller both({.titles = true, .argumentsFollow = true}, proc.arguments(), Roots{});
-        EXPECT_EQ(both.label(worker), c.vector[0].empty() ? "worker" : c.vector[0]);
-        const std::span<const std::string> arguments = both.arguments(worker);
-        EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.end()), c.arguments);
+        EXPECT_EQ(labelText(both, worker), c.vector[0].empty() ? "worker" : c.vector[0]);
+        EXPECT_EQ(argumentsOf(both, worker), (Arguments{c.arguments, c.cut}));
     }
+}
+
+// A title longer than a label keeps is compared by its digest, equal for
+// equal raw bytes, and read again to be written, encoded only as far as the
+// line takes it.
+TEST(LabelTest, ATitleTooLongToKeepIsComparedByItsDigest) {
+    const std::string title(Labeller::keptTitleBytes + 1000, '\x01');
+    std::string other = title;
+    other.back() = '\x02';
+    MemoryRecords proc;
+    proc.add({.pid = 1, .ppid = 0, .name = "init", .arguments = {"init"}});
+    for (const pid_t pid : {10, 11})
+        proc.add({.pid = pid, .ppid = 1, .name = "w", .uid = daemonUid, .arguments = {title}});
+    proc.add({.pid = 12, .ppid = 1, .name = "w", .uid = daemonUid, .arguments = {other}});
+    ProcessTable table = tableOf(proc);
+    Labeller labeller({.titles = true, .userChanges = true}, proc.arguments(), Roots{});
+    const LabelKey first = labeller.label(*table.find(10));
+    ASSERT_TRUE(first.title);
+    const std::string decoration = "(" + userLabel(daemonUid) + ")";
+    EXPECT_EQ(first.text, decoration);
+    EXPECT_EQ(labeller.label(*table.find(11)), first);
+    EXPECT_NE(labeller.label(*table.find(12)), first);
+    EXPECT_NE(hashOf(labeller.label(*table.find(12))), hashOf(first));
+
+    std::string written;
+    labeller.writeLabel(*table.find(10), [&written](std::string_view piece) {
+        written.append(piece);
+        return true;
+    });
+    EXPECT_EQ(written, visEncode(title) + decoration);
+    std::size_t taken = 0;
+    EXPECT_FALSE(labeller.writeLabel(*table.find(12), [&taken](std::string_view piece) {
+        taken += piece.size();
+        return false;
+    }));
+    EXPECT_LE(taken, encodedPieceBytes);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/process_record.h"
 #include "process/child_index.h"
 #include "process/fold_state.h"
-#include "text/encoded_name.h"
+#include "process/label_key.h"
 
 class ProcessNode;
 
@@ -53,23 +53,23 @@ struct NodeSeed {
 // in the compactor, the pid-ordered children in the table.
 class ProcessNode {
   public:
-    // `seed.name` must outlive the node.
     explicit ProcessNode(const NodeSeed& seed)
-        : nameCache(EncodedName::rawOf(seed.name)), pid(seed.pid), shown(seed.shown) {}
+        : nameCache(seed.name), pid(seed.pid), shown(seed.shown) {}
 
     // The encoded command name once computed (Labeller::name), else the raw one.
-    std::string_view name() const { return nameCache.view(); }
+    std::string_view name() const { return nameCache; }
 
     // The first child in name order, or none.
     ProcessNode* firstChild() const {
         return childrenByName.empty() ? nullptr : *childrenByName.begin();
     }
 
-    // The raw name until Labeller::name encodes it.
-    EncodedName nameCache;
-    // Only a decorated label is kept apart from the name, and most are not:
-    // an undecorated node keeps a null pointer rather than an empty string.
-    std::unique_ptr<std::string> labelCache;
+    // The raw name until Labeller::name encodes it (nameEncoded).
+    std::string nameCache;
+    // The label, kept once compaction has asked for it; only a decorated
+    // label is kept apart from the name, and most are not: an undecorated
+    // node keeps a null pointer.
+    std::unique_ptr<KeptLabel> labelCache;
     ProcessNode* parent = nullptr;
     ChildrenByName childrenByName;
     const pid_t pid;
@@ -79,12 +79,13 @@ class ProcessNode {
     Compactable compactable = Compactable::unknown;
     bool highlight = false;
     bool root = false;
+    bool nameEncoded = false;  // nameCache holds the encoded name
     FoldState fold;
 };
 
-// The three flags sit in the padding at the shown facts' tail.
-static_assert(sizeof(ProcessNode) <= sizeBesideShownFacts(48, alignof(ProcessNode)));
+// Three of the four flags sit in the padding at the shown facts' tail.
+static_assert(sizeof(ProcessNode) <= sizeBesideShownFacts(72, alignof(ProcessNode)));
 
 inline pid_t PidKey::key(const ProcessNode& node) { return node.pid; }
 
-inline std::string_view NameKey::key(const ProcessNode& node) { return node.nameCache.view(); }
+inline std::string_view NameKey::key(const ProcessNode& node) { return node.nameCache; }

@@ -305,8 +305,8 @@ TEST(ProcessTableTest, EmptyNameAndZombieWithEmptyCommandLineAreOrdinaryChildren
     EXPECT_EQ((*shell->childrenByName.begin())->name(), "");  // the empty name sorts first
     EXPECT_EQ(*shell->childrenByName.begin(), table.find(6));
     Labeller labeller(LabelOptions{.titles = true}, records.arguments(), Roots{});
-    EXPECT_EQ(labeller.label(*table.find(6)), "nameless");
-    EXPECT_EQ(labeller.label(*table.find(7)), "defunct");
+    EXPECT_EQ(labeller.label(*table.find(6)).text, "nameless");
+    EXPECT_EQ(labeller.label(*table.find(7)).text, "defunct");
     expectWellFormed(table, plainTable);
 }
 

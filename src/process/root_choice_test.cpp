@@ -69,7 +69,7 @@ TEST(RootChoiceTest, EachModeChoosesItsRootsInNameOrder) {
         if (flagged != nullptr) {
             EXPECT_EQ(pidsOf(*flagged), c.byName);
             // Every root carries its name, its key in the index.
-            for (const ProcessNode* root : *flagged) EXPECT_TRUE(root->nameCache.encoded());
+            for (const ProcessNode* root : *flagged) EXPECT_TRUE(root->nameEncoded);
         }
         if (top != nullptr) {
             EXPECT_EQ(top->node, c.selected != 0 ? table.find(c.selected) : nullptr);

@@ -62,13 +62,11 @@ std::string LineWriter::encode(wchar_t character) {
     return std::string(bytes, length);
 }
 
-std::string LineWriter::cutText(std::string_view text, std::uint64_t width) {
+std::size_t LineWriter::cutBytes(std::string_view text, std::uint64_t width) {
     // Whole characters of the locale by the columns they take on the
     // terminal, so that the cut text with its "+" is never wider than
     // `width`, whatever its bytes.
-    std::string cut(text.substr(0, fittingBytes(text, width - 1)));
-    cut += '+';
-    return cut;
+    return fittingBytes(text, width - 1);
 }
 
 bool LineWriter::claim(std::uint64_t width, std::uint64_t reserve, std::uint64_t& room) {
@@ -81,14 +79,51 @@ bool LineWriter::claim(std::uint64_t width, std::uint64_t reserve, std::uint64_t
     return false;
 }
 
-void LineWriter::addSegment(std::uint64_t width, SegmentMode mode, std::string_view text) {
+void LineWriter::addSegment(std::uint64_t width, SegmentMode mode, std::string_view text,
+                            bool marked) {
+    if (!columns) {
+        emit(mode, text, marked);
+        return;
+    }
     std::string buffer;
     if (!spareTexts.empty()) {
         buffer = std::move(spareTexts.back());
         spareTexts.pop_back();
     }
     buffer.assign(text);
-    segments.push_back({width, mode, std::move(buffer)});
+    segments.push_back({width, mode, std::move(buffer), marked});
+}
+
+void LineWriter::closeDrawing() {
+    if (!inDrawing) return;
+    output += graphicsOff;
+    inDrawing = false;
+}
+
+void LineWriter::emit(SegmentMode mode, std::string_view text, bool marked) {
+    // A run of drawing characters is one alternate-character run; the cut
+    // mark stands after it, where "+" is no glyph of the set.
+    if (mode == SegmentMode::Drawing) {
+        if (!inDrawing) output += graphicsOn;
+        inDrawing = true;
+        output += text;
+        if (marked) {
+            closeDrawing();
+            output += '+';
+        }
+        return;
+    }
+    closeDrawing();
+    if (mode == SegmentMode::Bold) output += boldOn;
+    output += text;
+    if (marked) output += '+';
+    if (mode == SegmentMode::Bold) output += boldOff;
+}
+
+void LineWriter::flushLong() {
+    if (output.size() < 65536) return;
+    std::fwrite(output.data(), 1, output.size(), stream);
+    output.clear();
 }
 
 void LineWriter::write(std::uint64_t width, SegmentMode mode, std::string_view text) {
@@ -102,7 +137,7 @@ void LineWriter::write(std::uint64_t width, SegmentMode mode, std::string_view t
         markCutOnLastPiece();
         return;
     }
-    addSegment(room, mode, cutText(text, room));
+    addSegment(room, mode, text.substr(0, cutBytes(text, room)), true);
 }
 
 void LineWriter::markCutOnLastPiece() {
@@ -110,19 +145,52 @@ void LineWriter::markCutOnLastPiece() {
     // make room for the mark, keeping its width. Empty labels take none.
     for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) {
         if (segment->width == 0) continue;
-        segment->text = cutText(segment->text, segment->width);
+        segment->text.resize(cutBytes(segment->text, segment->width));
+        segment->marked = true;
         break;
     }
 }
 
-void LineWriter::writeArgument(std::string_view argument, bool lastArgument) {
+void LineWriter::writeArgument(std::string_view argument, bool lastOne) {
+    beginArgument(lastOne);
+    addArgumentText(argument);
+    endArgument();
+}
+
+void LineWriter::beginArgument(bool lastOne) {
+    pending.clear();
+    pendingWidth = 0;
+    lastArgument = lastOne;
+    if (!columns && !truncated) emit(SegmentMode::Plain, " ", false);
+}
+
+bool LineWriter::addArgumentText(std::string_view text) {
+    if (truncated) return false;
+    const std::uint64_t width = textColumns(text);
+    pendingWidth += width;
+    if (!columns) {
+        output += text;
+        flushLong();
+        return true;
+    }
+    pending += text;
+    // Once the argument and its space take more than the room left, it
+    // cannot fit, and what is kept holds every character a cut keeps.
+    return 1 + pendingWidth <= *columns - column;
+}
+
+void LineWriter::endArgument() {
     if (truncated) return;
-    const std::uint64_t width = textColumns(argument) + 1;
+    const std::uint64_t width = pendingWidth + 1;
+    if (!columns) {
+        column += width;
+        return;
+    }
     std::uint64_t room = 0;
     if (claim(width, lastArgument ? 0 : ellipsisReserve, room)) {
         piece.clear();
         piece += ' ';
-        piece += argument;
+        piece += pending;
         addSegment(width, SegmentMode::Plain, piece);
         return;
     }
@@ -134,6 +202,7 @@ void LineWriter::writeArgument(std::string_view argument, bool lastArgument) {
         return;
     }
     if (room > ellipsisReserve) {
+        const std::string_view argument = pending;
         piece.clear();
         piece += ' ';
         piece += argument.substr(0, fittingBytes(argument, room - ellipsisReserve));
@@ -152,26 +221,13 @@ void LineWriter::endLine() {
         write(closers, SegmentMode::Plain, piece);
         closers = 0;
     }
-    output.clear();
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const Segment& segment = segments[i];
-        if (segment.mode == SegmentMode::Bold) {
-            output += boldOn;
-            output += segment.text;
-            output += boldOff;
-        } else if (segment.mode == SegmentMode::Drawing) {
-            if (i == 0 || segments[i - 1].mode != SegmentMode::Drawing) output += graphicsOn;
-            output += segment.text;
-            if (i + 1 == segments.size() || segments[i + 1].mode != SegmentMode::Drawing)
-                output += graphicsOff;
-        } else {
-            output += segment.text;
-        }
-    }
+    for (const Segment& segment : segments) emit(segment.mode, segment.text, segment.marked);
+    closeDrawing();
     const bool wrapped = wrapsAtColumns && fillsTheScreenLine();
     for (Segment& segment : segments) spareTexts.push_back(std::move(segment.text));
     segments.clear();
     std::fwrite(output.data(), 1, output.size(), stream);
+    output.clear();
     if (wrapped)
         std::fflush(stream);
     else
@@ -187,12 +243,19 @@ bool LineWriter::fillsTheScreenLine() const {
     // columns than its text takes.
     if (!columns || column != *columns) return false;
     std::uint64_t shown = 0;
-    for (const Segment& segment : segments) shown += textColumns(segment.text);
+    for (const Segment& segment : segments)
+        shown += textColumns(segment.text) + (segment.marked ? 1 : 0);
     return shown == *columns;
 }
 
 void LineWriter::writeLabel(std::string_view label, bool highlight,
                             std::optional<std::uint64_t> group) {
+    beginLabel(highlight, group);
+    addLabelText(label);
+    endLabel();
+}
+
+void LineWriter::beginLabel(bool highlight, std::optional<std::uint64_t> group) {
     const SegmentMode drawing = drawingEscapes ? SegmentMode::Drawing : SegmentMode::Plain;
     if (!branches.empty()) {
         Branch& parentLevel = branches.back();
@@ -200,11 +263,14 @@ void LineWriter::writeLabel(std::string_view label, bool highlight,
         if (!first || arguments) {
             // A line of its own: the levels above the parent, then the
             // parent's, which joins this node to the parent's column.
-            if (indentationWidth != 0) write(indentationWidth, drawing, indentation);
-            piece.assign(parentLevel.prefix);
+            if (indentationWidth != 0) {
+                showIndentation();
+                write(indentationWidth, drawing, indentation);
+            }
+            piece.assign(shownColumns(parentLevel.prefixWidth), ' ');
             piece += last ? inLevelColumn.corner : inLevelColumn.tee;
             piece += horizontalText;
-            write(parentLevel.prefix.size() + levelWidth + horizontalWidth, drawing, piece);
+            write(parentLevel.prefixWidth + levelWidth + horizontalWidth, drawing, piece);
         } else {
             // The first child goes on along its parent's line.
             piece.assign(horizontalText);
@@ -213,7 +279,7 @@ void LineWriter::writeLabel(std::string_view label, bool highlight,
             write(levelWidth + 2 * horizontalWidth, drawing, piece);
         }
     }
-    std::size_t groupWidth = 0;
+    groupWidth = 0;
     if (group) {
         char prefix[32];
         char* end = std::to_chars(prefix, prefix + sizeof prefix - 2, *group).ptr;
@@ -224,33 +290,72 @@ void LineWriter::writeLabel(std::string_view label, bool highlight,
         openGroup();
         groupWidth = width;
     }
-    const std::uint64_t labelWidth = textColumns(label);
-    write(labelWidth, highlight ? SegmentMode::Bold : SegmentMode::Plain, label);
+    labelMode = highlight ? SegmentMode::Bold : SegmentMode::Plain;
+    pending.clear();
+    pendingWidth = 0;
+    if (!columns) {
+        closeDrawing();
+        if (labelMode == SegmentMode::Bold) output += boldOn;
+    }
+}
+
+bool LineWriter::addLabelText(std::string_view text) {
+    if (truncated) return false;
+    pendingWidth += textColumns(text);
+    if (!columns) {
+        output += text;
+        flushLong();
+        return true;
+    }
+    pending += text;
+    // Once the label takes more than the room left, it cannot fit, and what
+    // is kept holds every character a cut keeps.
+    return pendingWidth <= *columns - column;
+}
+
+void LineWriter::endLabel() {
+    if (!columns) {
+        if (labelMode == SegmentMode::Bold) output += boldOff;
+        column += pendingWidth;
+    } else {
+        write(pendingWidth, labelMode, pending);
+    }
     // The children's column stands under the down tee of the connector,
     // after the group prefix, the label and one horizontal.
-    pushLevel(arguments ? 2 : groupWidth + labelWidth + horizontalWidth);
+    pushLevel(arguments ? 2 : groupWidth + pendingWidth + horizontalWidth);
 }
 
 void LineWriter::pushLevel(std::uint64_t prefixWidth) {
     Branch level;
-    level.prefix.assign(prefixWidth, ' ');
-    level.indentationBytes = indentation.size();
+    level.prefixWidth = prefixWidth;
     level.indentationWidth = indentationWidth;
     if (!branches.empty()) {
-        // The parent's level stops being the top one. Its "last" is settled
-        // for as long as this level stands: only the top level's changes.
-        const Branch& below = branches.back();
-        indentation += below.prefix;
-        indentation += below.last ? inLevelColumn.blank : inLevelColumn.vertical;
-        indentation.append(horizontalWidth, ' ');
-        indentationWidth += below.prefix.size() + levelWidth + horizontalWidth;
+        // The parent's level stops being the top one and joins the
+        // indentation; its text is made once a line shows it.
+        indentationWidth += branches.back().prefixWidth + levelWidth + horizontalWidth;
     }
-    branches.push_back(std::move(level));
+    branches.push_back(level);
+}
+
+void LineWriter::showIndentation() {
+    // Every level below the top one has its piece: its prefix and either the
+    // vertical line (more children to come) or a blank, then a space. Its
+    // "last" is settled for as long as a level stands above it.
+    for (; shownLevels + 1 < branches.size(); ++shownLevels) {
+        Branch& level = branches[shownLevels];
+        level.indentationBytes = indentation.size();
+        indentation.append(shownColumns(level.prefixWidth), ' ');
+        indentation += level.last ? inLevelColumn.blank : inLevelColumn.vertical;
+        indentation.append(horizontalWidth, ' ');
+    }
 }
 
 void LineWriter::leaveNode() {
-    const Branch& level = branches.back();
-    indentation.resize(level.indentationBytes);
-    indentationWidth = level.indentationWidth;
+    indentationWidth = branches.back().indentationWidth;
     branches.pop_back();
+    // The level below the new top one no longer stands in the indentation.
+    if (!branches.empty() && shownLevels + 1 > branches.size()) {
+        shownLevels = branches.size() - 1;
+        indentation.resize(branches[shownLevels].indentationBytes);
+    }
 }

@@ -48,8 +48,15 @@ class LineWriter {
     // cuts the line with " ..." forms: the argument then keeps the whole
     // characters that fit before them. Without room for any dot, the piece
     // before is cut with a "+": arguments are never dropped unmarked.
-    void writeArgument(std::string_view argument, bool last);
+    void writeArgument(std::string_view argument, bool lastOne);
 
+    // writeArgument in pieces, for an argument that is encoded as it is
+    // written: beginArgument, then addArgumentText with each piece (whole
+    // characters) until it answers false (nothing more of the argument can
+    // be shown), then endArgument.
+    void beginArgument(bool lastOne);
+    bool addArgumentText(std::string_view text);
+    void endArgument();
     // Pays the pending "]", prints the line and starts a new one. On a
     // terminal that wraps by itself at its last column and takes a newline
     // there as one more line, a line that fills the screen line ends without
@@ -66,10 +73,19 @@ class LineWriter {
     // Writes the branch drawing, the group prefix and the label of a node,
     // then pushes its level. The label, like everything on a line, counts
     // the columns it takes in the locale of the run, so that the children's
-    // column stands under the parent's down tee whatever the label's bytes. `group` is the size
-    // of the group that the node heads (its prefix "N*[" and the "]" owed at the line's end), none
-    // for a node that heads none.
+    // column stands under the parent's down tee whatever the label's bytes.
+    // `group` is the size of the group that the node heads (its prefix "N*["
+    // and the "]" owed at the line's end), none for a node that heads none.
     void writeLabel(std::string_view label, bool highlight, std::optional<std::uint64_t> group);
+
+    // writeLabel in pieces, for a label that is encoded as it is written:
+    // beginLabel, then addLabelText with each piece (whole characters) until
+    // it answers false (nothing more of the label can be shown), then
+    // endLabel. A label cut short stands wider than the line, and so does the
+    // children's column: no line shows where it would have stood.
+    void beginLabel(bool highlight, std::optional<std::uint64_t> group);
+    bool addLabelText(std::string_view text);
+    void endLabel();
 
     // Pops the level of the node whose children are all printed.
     void leaveNode();
@@ -86,15 +102,18 @@ class LineWriter {
         std::uint64_t width;  // the columns claimed for it
         SegmentMode mode;
         std::string text;
+        bool marked = false;  // a "+" follows the text: the line was cut there
     };
 
     // One level of the indentation stack: the node whose children are being
     // printed at that depth.
     struct Branch {
-        std::string prefix;  // spaces: the node's group prefix and label, and one more
-        bool last = false;   // its last printed child has been written
+        // The columns of the spaces that stand for the node's group prefix
+        // and label, and one more.
+        std::uint64_t prefixWidth = 0;
+        bool last = false;  // its last printed child has been written
         // Where this level's piece of the path's indentation begins, in bytes
-        // and in columns (see indentation).
+        // (once the piece is shown) and in columns (see indentation).
         std::size_t indentationBytes = 0;
         std::uint64_t indentationWidth = 0;
     };
@@ -103,9 +122,15 @@ class LineWriter {
     // constructor encodes each of them once.
     static std::string encode(wchar_t character);
 
-    // `text` cut to `width` columns: the whole characters that fill at most
-    // width - 1 of them, and "+".
-    static std::string cutText(std::string_view text, std::uint64_t width);
+    // The bytes of `text` that stay when it is cut to `width` columns: the
+    // whole characters that fill at most width - 1 of them, before the "+".
+    static std::size_t cutBytes(std::string_view text, std::uint64_t width);
+
+    // The columns of a text that stands for `width` columns of spaces or
+    // drawing that is kept: no more than a line shows.
+    std::uint64_t shownColumns(std::uint64_t width) const {
+        return columns && width > *columns ? *columns : width;
+    }
 
     // Takes `width` more columns for the next piece, leaving `reserve` free
     // after it. When they are not there, cuts the line, sets `room` to the
@@ -117,8 +142,21 @@ class LineWriter {
     // room: a "+" in place of its end.
     void markCutOnLastPiece();
 
-    // Appends a segment, reusing the text buffer of an earlier line.
-    void addSegment(std::uint64_t width, SegmentMode mode, std::string_view text);
+    // Appends a segment, reusing the text buffer of an earlier line; a line
+    // that is never cut goes out at once instead (emit).
+    void addSegment(std::uint64_t width, SegmentMode mode, std::string_view text,
+                    bool marked = false);
+
+    // Puts a segment on the line being printed, with the escapes of its mode.
+    void emit(SegmentMode mode, std::string_view text, bool marked);
+
+    // Ends the run of drawing characters on the line being printed, if one
+    // is open.
+    void closeDrawing();
+
+    // Sends the line being printed to the stream once it is long; a line
+    // that is never cut is not kept whole.
+    void flushLong();
 
     // A character that stands in a level's column (a vertical, tee, corner,
     // down tee, or the horizontal in place of the down tee), encoded and
@@ -135,6 +173,9 @@ class LineWriter {
     // Pushes the level of the node just labelled; the level below it, its
     // parent's, joins the indentation.
     void pushLevel(std::uint64_t prefixWidth);
+
+    // Makes the text of the indentation for a line below the top level.
+    void showIndentation();
 
     // Fixed for the run.
     std::FILE* stream;
@@ -161,8 +202,18 @@ class LineWriter {
     // The current line.
     std::uint64_t column = 0;
     bool truncated = false;
-    std::vector<Segment> segments;
-    std::uint64_t closers = 0;  // "]" owed to the group prefixes on it
+    std::vector<Segment> segments;  // only where lines are cut
+    std::uint64_t closers = 0;      // "]" owed to the group prefixes on it
+    bool inDrawing = false;         // the line being printed is in a drawing run
+
+    // The label or argument being written in pieces. Where lines are cut it
+    // is kept until it ends or is known not to fit; otherwise it goes out
+    // piece by piece.
+    std::string pending;
+    std::uint64_t pendingWidth = 0;
+    SegmentMode labelMode = SegmentMode::Plain;
+    std::uint64_t groupWidth = 0;
+    bool lastArgument = false;
 
     // The path down to the node being printed.
     std::vector<Branch> branches;
@@ -171,9 +222,12 @@ class LineWriter {
 
     // The indentation that every line starting below the top level begins
     // with: for every level but the top one, its prefix and either the
-    // vertical line (more children to come) or a space, then a space. It
-    // grows and shrinks with the path, so that a line costs its own length.
+    // vertical line (more children to come) or a space, then a space. Its
+    // width grows and shrinks with the path; its text is made up to the
+    // levels that a line has shown (shownLevels), so that a line costs its
+    // own length and no indentation is made that no line shows.
     std::string indentation;
+    std::size_t shownLevels = 0;
     std::uint64_t indentationWidth = 0;
 
     std::string piece;                    // a piece being composed, reused

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -181,8 +184,10 @@ const LineCase lineCases[] = {
       piece(3, "2*["), piece(2, "ef", SegmentMode::Bold)},
      12, false,
      "\x1b(0\x0fqwq\x1b(B\x0f\x1b[1mab\x1b[22m\x1b[1mcd\x1b[22m2*[\x1b[1mef\x1b[22m\n"},
-    {"CutDrawingKeepsItsEscapes", 6, {piece(4, "init"), piece(3, "qwq", SegmentMode::Drawing)}, 6, true,
-     "init\x1b(0\x0fq+\x1b(B\x0f\n"},
+    // The cut mark stands after the alternate-character run, where "+" is no
+    // glyph of the drawing set.
+    {"CutDrawingEndsItsRunBeforeTheMark", 6, {piece(4, "init"), piece(3, "qwq", SegmentMode::Drawing)}, 6, true,
+     "init\x1b(0\x0fq\x1b(B\x0f+\n"},
     {"EmptyLine", 20, {}, 0, false, "\n"},
     // Automatic margins without xenl: a line that reaches the last column has
     // already moved the cursor to the next line.
@@ -279,7 +284,7 @@ TEST(LineComposerState, RecutKeepsWidthAndModeOfTheLastPiece) {
     writer.write(2, SegmentMode::Plain, "vi");
     EXPECT_EQ(writer.usedColumns(), 10u);
     writer.endLine();
-    EXPECT_EQ(memory.text(), "......\x1b(0\x0f  m+\x1b(B\x0f\n");
+    EXPECT_EQ(memory.text(), "......\x1b(0\x0f  m\x1b(B\x0f+\n");
 }
 
 TEST(LineComposerState, EachLineStartsFresh) {
@@ -462,6 +467,114 @@ TEST(LineComposerState, LinesNeverPassTheWidth) {
         }
         EXPECT_EQ(lines, 14u * 14u * 3u);
     }
+}
+
+// A label or an argument handed over in pieces, as one that is encoded
+// while it is written, prints as the same text handed over whole: cut at
+// the same place, in one bold run, with the same children's column.
+TEST(LineComposerPieces, PiecesPrintAsTheWholeText) {
+    struct Case {
+        const char* locale;
+        std::string label;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"C", "abcdefghijklmnopqrstuvwxyz", {"first", "second-argument", "x"}},
+        {"C.UTF-8",
+         "\xe6\xbc\xa2\xe5\xad\x97\xcc\x81"
+         "ab\xe6\xbc\xa2"
+         "cd\xe5\xad\x97",
+         {"\xc3\xa9t\xc3\xa9", "\xe6\xbc\xa2\xe5\xad\x97\xe6\xbc\xa2"}},
+    };
+    for (const Case& c : cases) {
+        CharacterLocale locale(c.locale);
+        ASSERT_TRUE(locale.active) << c.locale;
+        for (const std::optional<std::uint64_t> columns :
+             {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(7),
+              std::optional<std::uint64_t>(16), std::optional<std::uint64_t>(30)}) {
+            for (const bool arguments : {false, true}) {
+                SCOPED_TRACE(std::string(c.locale) + " in " + std::to_string(columns.value_or(0)) +
+                             (arguments ? " with arguments" : ""));
+                // Two nodes, the second a later child of the first, so that
+                // its line shows the first one's children's column.
+                const auto print = [&](bool inPieces) {
+                    MemoryStream memory;
+                    LineWriter writer(style(columns, false, {asciiSet, true}),
+                                      {.arguments = arguments}, memory.stream());
+                    const auto label = [&](const std::string& text) {
+                        if (!inPieces) return writer.writeLabel(text, true, 3);
+                        writer.beginLabel(true, 3);
+                        for (std::size_t at = 0; at < text.size();) {
+                            // Whole characters, one at a time.
+                            const std::size_t length =
+                                std::max<int>(1, std::mblen(text.data() + at, text.size() - at));
+                            writer.addLabelText(text.substr(at, length));
+                            at += length;
+                        }
+                        writer.endLabel();
+                    };
+                    const auto argumentsOf = [&] {
+                        for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+                            const bool last = i + 1 == c.arguments.size();
+                            if (!inPieces) {
+                                writer.writeArgument(c.arguments[i], last);
+                                continue;
+                            }
+                            // Its first character, then the rest.
+                            const std::string_view argument = c.arguments[i];
+                            const auto first = static_cast<std::size_t>(
+                                std::max(1, std::mblen(argument.data(), argument.size())));
+                            writer.beginArgument(last);
+                            writer.addArgumentText(argument.substr(0, first));
+                            writer.addArgumentText(argument.substr(first));
+                            writer.endArgument();
+                        }
+                        writer.endLine();
+                    };
+                    label(c.label);
+                    if (arguments) argumentsOf();
+                    writer.enterChild(true, false);
+                    label("child");
+                    if (arguments) argumentsOf();
+                    writer.leaveNode();
+                    if (!arguments) writer.endLine();
+                    writer.enterChild(false, true);
+                    label("later");
+                    if (arguments) argumentsOf();
+                    writer.leaveNode();
+                    if (!arguments) writer.endLine();
+                    writer.leaveNode();
+                    return memory.text();
+                };
+                EXPECT_EQ(print(true), print(false));
+            }
+        }
+    }
+}
+
+// Once a line is cut, the writer asks for no more of a label or an
+// argument, so that no more of it is encoded than the line shows.
+TEST(LineComposerPieces, NothingMoreIsAskedOnceTheLineIsCut) {
+    MemoryStream memory;
+    LineWriter writer(style(10), {.arguments = true}, memory.stream());
+    writer.beginLabel(false, std::nullopt);
+    EXPECT_TRUE(writer.addLabelText("abc"));
+    writer.endLabel();
+    writer.beginArgument(true);
+    EXPECT_TRUE(writer.addArgumentText("de"));
+    EXPECT_FALSE(writer.addArgumentText(std::string(1000, 'f')));
+    EXPECT_FALSE(writer.addArgumentText("g"));
+    writer.endArgument();
+    writer.endLine();
+    EXPECT_EQ(memory.text(), "abc def...\n");
+    writer.leaveNode();
+
+    writer.beginLabel(false, std::nullopt);
+    EXPECT_FALSE(writer.addLabelText(std::string(11, 'x')));
+    EXPECT_FALSE(writer.addLabelText("y"));
+    writer.endLabel();
+    writer.endLine();
+    EXPECT_EQ(memory.text(), "abc def...\nxxxxxxxxx+\n");
 }
 
 }  // namespace

@@ -1,22 +1,44 @@
 #include "render/tree_printer.h"
 
 #include <iterator>
-#include <span>
-#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "text/visible_text.h"
+
 namespace {
 
+// Writes the node's arguments after its label, each encoded only as far as
+// the line shows it, and stops once the line is cut.
+void printArguments(const ProcessNode& node, LineWriter& writer, Labeller& labeller) {
+    const ArgumentVector arguments = labeller.arguments(node);
+    const TextSink sink = [&writer](std::string_view text) { return writer.addArgumentText(text); };
+    if (arguments.text.empty()) {
+        // A read cut before any argument: the mark stands alone.
+        if (arguments.cut) writer.writeArgument(Labeller::cutMark, true);
+        return;
+    }
+    for (WordReader words(arguments.text); !words.done() && !writer.isTruncated();) {
+        const std::string_view word = words.next();
+        const bool last = words.done();
+        writer.beginArgument(last);
+        if (visEncodeInto(word, sink) && last && arguments.cut) sink(Labeller::cutMark);
+        writer.endArgument();
+    }
+}
+
 // Writes `node`'s branch drawing and label (and, with `options.arguments`,
-// its arguments and the end of its line).
+// its arguments and the end of its line). The label is encoded only as far
+// as the line shows it.
 void printNode(ProcessNode& node, LineWriter& writer, Labeller& labeller,
                const OutputOptions& options) {
-    writer.writeLabel(labeller.label(node), node.highlight, node.fold.group());
+    writer.beginLabel(node.highlight, node.fold.group());
+    labeller.writeLabel(node,
+                        [&writer](std::string_view text) { return writer.addLabelText(text); });
+    writer.endLabel();
     if (!options.arguments) return;
-    const std::span<const std::string> arguments = labeller.arguments(node);
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-        writer.writeArgument(arguments[i], i + 1 == arguments.size());
+    printArguments(node, writer, labeller);
     writer.endLine();
 }
 

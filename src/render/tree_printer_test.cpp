@@ -184,8 +184,8 @@ const TreeCase treeCases[] = {
      "     └─syslogd\n",
      plain, unicodeDrawing, 14},
     {"CutLinesVt100", exampleTree,
-     "init" + drawn("qwq") + "cron\n" + drawn("     tq") + "3*[get+\n" + drawn("     tq") + "sshd" + drawn("qq+") +
-         "\n" + drawn("     x       +") + "\n" + drawn("     mq") + "syslogd\n",
+     "init" + drawn("qwq") + "cron\n" + drawn("     tq") + "3*[get+\n" + drawn("     tq") + "sshd" + drawn("qq") + "+\n" +
+         drawn("     x       ") + "+\n" + drawn("     mq") + "syslogd\n",
      plain, vt100Drawing, 14},
     {"ExactlyFullLineRecutsItsLabel",
      {process(1, 0, "init"), process(2, 1, "a"), process(3, 2, "x"), process(4, 2, "y"), process(5, 1, "b")},

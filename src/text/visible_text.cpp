@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <new>
@@ -22,26 +23,42 @@ locale_t posixLocale() {
     return posix;
 }
 
-// Appends `bytes` as strvis encodes them in the POSIX locale, where every
-// byte is a character of its own and each becomes one to four printable
-// ASCII bytes. In a multibyte locale strvis may decode invalid text into
-// characters and write them back as the low bytes of their code points, raw
-// controls among them: the calling thread therefore switches to the POSIX
-// locale for the call. Given a single byte, libbsd's strvisx reads the byte
-// after it as well, to look ahead, even though the text may end there: a
-// lone byte is therefore handed over in a buffer of its own that ends in a
-// NUL.
-void appendPosixEncoding(std::string& out, std::string_view bytes) {
-    if (bytes.empty()) return;
-    const char loneByte[2] = {bytes[0], '\0'};
-    const char* source = bytes.size() == 1 ? loneByte : bytes.data();
-    const std::size_t start = out.size();
-    out.resize(start + 4 * bytes.size() + 1);
-    const locale_t previous = uselocale(posixLocale());
-    const int written = strvisx(out.data() + start, source, bytes.size(), visFlags);
-    uselocale(previous);
-    out.resize(start + (written > 0 ? static_cast<std::size_t>(written) : 0));
+// The encodings of every byte, made at the first use.
+const PosixByteEncodings& posixBytes() {
+    static const PosixByteEncodings encodings = makePosixByteEncodings(strvisx);
+    return encodings;
 }
+
+std::string_view encodingOf(const PosixByteEncodings& encodings, unsigned char byte) {
+    return {encodings.text[byte].data(), encodings.size[byte]};
+}
+
+// Collects encoded text, whole characters at a time, and hands it to a sink
+// in pieces of at most encodedPieceBytes.
+class PieceBuffer {
+  public:
+    explicit PieceBuffer(const TextSink& to) : sink(to) { pending.reserve(encodedPieceBytes); }
+
+    // Adds the whole characters `bytes`, at most encodedPieceBytes; false
+    // once the sink wants no more.
+    bool add(std::string_view bytes) {
+        if (pending.size() + bytes.size() > encodedPieceBytes && !flush()) return false;
+        pending.append(bytes);
+        return true;
+    }
+
+    // Hands over what is pending; what the sink answered.
+    bool flush() {
+        if (pending.empty()) return true;
+        const bool more = sink(pending);
+        pending.clear();
+        return more;
+    }
+
+  private:
+    const TextSink& sink;
+    std::string pending;
+};
 
 // Whether `wide` is a C1 control, U+0080 to U+009F, which a terminal may take
 // for the start of an escape sequence.
@@ -87,42 +104,72 @@ std::string visEncode(std::string_view text) {
     if (isPrintableAscii(text)) return std::string(text);
     std::string encoded;
     encoded.reserve(text.size());
-    // The text is cut into runs at the characters above ASCII that are shown
-    // as they are. A run holds ASCII and the bytes to encode; it is encoded
-    // as a whole, since the POSIX encoding of each byte does not depend on
-    // its neighbours and leaves printable ASCII as it is, and copied when it
-    // holds nothing to encode. In the POSIX locale, where no byte above ASCII
-    // is a printable character, the whole text is one run.
-    std::size_t runStart = 0;
-    bool runNeedsEncoding = false;
-    auto endRun = [&](std::size_t end) {
-        const std::string_view run = text.substr(runStart, end - runStart);
-        if (runNeedsEncoding)
-            appendPosixEncoding(encoded, run);
-        else
-            encoded.append(run);
-    };
+    visEncodeInto(text, [&encoded](std::string_view piece) {
+        encoded.append(piece);
+        return true;
+    });
+    return encoded;
+}
+
+bool visEncodeInto(std::string_view text, const TextSink& sink) {
+    // Printable ASCII stays as it is, one character a byte: it is handed
+    // over where it is.
+    if (isPrintableAscii(text)) {
+        for (std::size_t at = 0; at < text.size(); at += encodedPieceBytes)
+            if (!sink(text.substr(at, encodedPieceBytes))) return false;
+        return true;
+    }
+    const PosixByteEncodings& posix = posixBytes();
+    PieceBuffer pieces(sink);
+    // Each character above ASCII that the locale shows as it is stays; every
+    // other byte is encoded on its own.
     for (std::size_t at = 0; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
-        const std::size_t length = byte < 0x80 ? 0 : shownCharacterLength(text.substr(at));
-        if (length == 0) {
-            runNeedsEncoding = runNeedsEncoding || !isPrintableAsciiByte(byte);
-            ++at;
+        if (isPrintableAsciiByte(byte)) {
+            std::size_t end = at + 1;
+            while (end < text.size() && end - at < encodedPieceBytes &&
+                   isPrintableAsciiByte(static_cast<unsigned char>(text[end])))
+                ++end;
+            if (!pieces.add(text.substr(at, end - at))) return false;
+            at = end;
             continue;
         }
-        endRun(at);
-        encoded.append(text.substr(at, length));
-        at += length;
-        runStart = at;
-        runNeedsEncoding = false;
+        const std::size_t length = byte < 0x80 ? 0 : shownCharacterLength(text.substr(at));
+        const std::string_view shown =
+            length == 0 ? encodingOf(posix, byte) : text.substr(at, length);
+        if (!pieces.add(shown)) return false;
+        at += length == 0 ? 1 : length;
     }
-    endRun(text.size());
-    return encoded;
+    return pieces.flush();
 }
 
 std::string visEncodePosix(std::string_view text) {
     if (isPrintableAscii(text)) return std::string(text);
+    const PosixByteEncodings& posix = posixBytes();
     std::string encoded;
-    appendPosixEncoding(encoded, text);
+    for (const char c : text) encoded.append(encodingOf(posix, static_cast<unsigned char>(c)));
     return encoded;
+}
+
+PosixByteEncodings makePosixByteEncodings(Strvisx encode) {
+    // In a multibyte locale strvis may decode bytes into characters and
+    // write them back raw: the calling thread switches to the POSIX locale
+    // for the calls. Given a single byte, libbsd's strvisx reads the byte
+    // after it as well, to look ahead: each byte is handed over in a buffer
+    // that ends in a NUL.
+    PosixByteEncodings encodings;
+    const locale_t previous = uselocale(posixLocale());
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const char source[2] = {static_cast<char>(byte), '\0'};
+        char encoded[4 + 1] = {};
+        const int written = encode(encoded, source, 1, visFlags);
+        if (written < 1 || written > 4) {
+            uselocale(previous);
+            throw std::bad_alloc();
+        }
+        std::memcpy(encodings.text[byte].data(), encoded, static_cast<std::size_t>(written));
+        encodings.size[byte] = static_cast<std::uint8_t>(written);
+    }
+    uselocale(previous);
+    return encodings;
 }

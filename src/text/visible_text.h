@@ -2,6 +2,10 @@
 // names, titles, arguments and user names.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +25,37 @@ bool isPrintableAscii(std::string_view text);
 // is strvis's encoding of the whole text. A NUL byte in `text` is encoded too.
 std::string visEncode(std::string_view text);
 
+// Takes encoded text in pieces, each of whole characters, and answers
+// whether it wants more.
+using TextSink = std::function<bool(std::string_view)>;
+
+// The most bytes of one piece that visEncodeInto hands over.
+inline constexpr std::size_t encodedPieceBytes = 4096;
+
+// visEncode of `text`, handed to `sink` in pieces of at most
+// encodedPieceBytes, until the text ends or the sink wants no more: only
+// as much is encoded as the sink takes. Answers whether the sink took all
+// of it.
+bool visEncodeInto(std::string_view text, const TextSink& sink);
+
 // `text` as strvis encodes it in the POSIX locale, whatever the locale in
 // force: printable ASCII alone, every other byte encoded on its own. For text
 // that the user gave and a message quotes.
 std::string visEncodePosix(std::string_view text);
+
+// What strvis makes of each byte alone in the POSIX locale: up to four
+// printable ASCII bytes. Each byte's encoding depends on no neighbour (with
+// these flags, no byte after it changes it), so the encoding of any text is
+// these pieces one after the other.
+struct PosixByteEncodings {
+    std::array<std::array<char, 4>, 256> text{};
+    std::array<std::uint8_t, 256> size{};
+};
+
+// The signature of strvisx.
+using Strvisx = int (*)(char*, const char*, std::size_t, int);
+
+// Makes the encodings of every byte with `encode` (strvisx, or a stand-in
+// of a test), in the POSIX locale. strvisx fails only when it cannot
+// allocate; any failure throws std::bad_alloc.
+PosixByteEncodings makePosixByteEncodings(Strvisx encode);

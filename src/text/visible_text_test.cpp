@@ -438,4 +438,75 @@ TEST(VisEncodeTest, NothingPastTheEndOfTheTextIsRead) {
     }
 }
 
+// The byte whose encoding the stand-in for strvisx fails, as strvisx does
+// when it cannot allocate.
+unsigned failingByte = 0;
+int failingStrvisx(char* out, const char* text, std::size_t length, int flags) {
+    if (static_cast<unsigned char>(text[0]) == failingByte) return -1;
+    return strvisx(out, text, length, flags);
+}
+
+// A failure to encode any byte fails the whole: no byte is ever encoded as
+// nothing. Otherwise every byte's encoding is strvis's of it alone.
+TEST(PosixByteEncodingsTest, AFailureToEncodeIsAFailureToAllocate) {
+    for (const unsigned byte : {0x00u, 0x41u, 0x9bu, 0xffu}) {
+        failingByte = byte;
+        EXPECT_THROW(makePosixByteEncodings(failingStrvisx), std::bad_alloc) << byte;
+    }
+    const PosixByteEncodings encodings = makePosixByteEncodings(strvisx);
+    for (unsigned byte = 1; byte < 256; ++byte) {
+        const std::string text(1, static_cast<char>(byte));
+        EXPECT_EQ(std::string(encodings.text[byte].data(), encodings.size[byte]), strvisOf(text))
+            << byte;
+    }
+}
+
+// Encoded text comes in pieces of whole characters, also where a character
+// of several bytes, shown as it is, would straddle the end of a piece; the
+// pieces together are the whole encoding, and once the sink wants no more,
+// nothing more is handed over.
+TEST(VisEncodeIntoTest, PiecesAreWholeCharactersUntilTheSinkStops) {
+    struct Case {
+        const char* locale;
+        std::string character;  // shown as it is in the locale
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "\xe6\xbc\xa2"},  // U+6F22
+        {"ja_JP.eucjp", "\xb4\xc1"},  // the same character in EUC-JP
+        {"C", "z"},
+    };
+    for (const Case& c : cases) {
+        CtypeLocale scope(c.locale);
+        if (!scope.active) continue;  // a legacy locale may not be installed
+        SCOPED_TRACE(c.locale);
+        std::string text;
+        for (int i = 0; i < 3000; ++i) text += c.character + "\x01" + "a";
+        std::vector<std::string> pieces;
+        EXPECT_TRUE(visEncodeInto(text, [&pieces](std::string_view piece) {
+            pieces.emplace_back(piece);
+            return true;
+        }));
+        std::string joined;
+        for (const std::string& piece : pieces) {
+            EXPECT_LE(piece.size(), encodedPieceBytes);
+            std::mbstate_t state{};
+            for (std::size_t at = 0; at < piece.size();) {
+                const std::size_t length =
+                    std::mbrtowc(nullptr, piece.data() + at, piece.size() - at, &state);
+                ASSERT_LE(length, piece.size() - at) << "a character cut at " << at;
+                at += length;
+            }
+            joined += piece;
+        }
+        EXPECT_GT(pieces.size(), 2u);
+        EXPECT_EQ(joined, visEncode(text));
+        int calls = 0;
+        EXPECT_FALSE(visEncodeInto(text, [&calls](std::string_view) {
+            ++calls;
+            return false;
+        }));
+        EXPECT_EQ(calls, 1);
+    }
+}
+
 }  // namespace

@@ -265,8 +265,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawingSetChoice, testing::ValuesIn(drawingChoic
                              return std::string(test.param.name);
                          });
 
-// A terminal in the POSIX locale draws with the VT100 set; cut drawing
-// segments keep their escapes around the cut text.
+// A terminal in the POSIX locale draws with the VT100 set; a cut drawing run
+// keeps its escapes around the cut text, and the "+" of the cut stands after
+// the run, where the set would show it as another glyph.
 TEST(TerminalCut, Vt100LineCutInsideADrawingRun) {
     const std::vector<std::string> environment{"TERMINFO=" + fixtures().terminfo.path(),
                                                "TERM=vindle-am-xenl", "LC_ALL=C"};
@@ -274,7 +275,7 @@ TEST(TerminalCut, Vt100LineCutInsideADrawingRun) {
         runOnTerminal(vindlePath(), {"--pid=" + std::to_string(fixtures().drawing.topPid())},
                       {10, 8}, environment);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "vtdraw" + drawn("q+") + "\n" + drawn(std::string(7, ' ') + "+") + "\n");
+    EXPECT_EQ(result.out, "vtdraw" + drawn("q") + "+\n" + drawn(std::string(7, ' ')) + "+\n");
 }
 
 // On a terminal that wraps by itself at its last column and takes a newline

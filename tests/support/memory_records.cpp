@@ -18,11 +18,10 @@ void ArgumentTable::set(pid_t pid, std::vector<std::string> arguments, bool cut)
 ArgumentVector ArgumentTable::vectorOf(pid_t pid) {
     const auto found = vectors.find(pid);
     if (found == vectors.end() || found->second.arguments.empty()) return {};
-    lastArguments = found->second.arguments;
-    lastVector.clear();
-    for (std::string& argument : lastArguments) lastVector.push_back(argument.data());
-    lastVector.push_back(nullptr);
-    return {.words = lastVector.data(), .cut = found->second.cut};
+    lastText.clear();
+    for (const std::string& argument : found->second.arguments)
+        lastText.append(argument).push_back('\0');
+    return {.text = lastText, .cut = found->second.cut};
 }
 
 MemoryRecords::MemoryRecords(const std::vector<MemoryProcess>& processes) {

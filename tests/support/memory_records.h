@@ -49,8 +49,8 @@ class ArgumentTable {
     // `cut` vector stands for the part of a longer one that a read gave.
     void set(pid_t pid, std::vector<std::string> arguments, bool cut = false);
 
-    // The vector of `pid`, ended by a null pointer, as the system's source
-    // gives it; no words when it has none. It is a copy that stays valid
+    // The vector of `pid`, as the system's source gives it; no words when
+    // it has none. It is a copy that stays valid
     // until the next call, also when `set` changes the vector of the process
     // in between, as a process may rewrite its command line.
     ArgumentVector vectorOf(pid_t pid);
@@ -61,8 +61,7 @@ class ArgumentTable {
         bool cut = false;
     };
     std::unordered_map<pid_t, Entry> vectors;
-    std::vector<std::string> lastArguments;
-    std::vector<char*> lastVector;
+    std::string lastText;
 };
 
 // Records in the order they were added, the names they point at and the

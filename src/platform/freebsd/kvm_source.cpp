@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/failure.h"
 #include "platform/freebsd/kernel_process.h"
@@ -16,6 +17,7 @@
 
 struct SourceHandle {
     kvm_t* kd = nullptr;
+    std::string argumentText;  // the words of the last vector read
 };
 
 namespace {
@@ -25,10 +27,14 @@ namespace {
 // whose strings take all ARG_MAX bytes was cut there. A process whose own
 // arguments fill exactly ARG_MAX (an empty environment and not one byte to
 // spare) cannot be told from that.
-bool fillsTheRead(char** words) {
-    std::size_t bytes = 0;
-    for (char** word = words; *word != nullptr; ++word) bytes += std::strlen(*word) + 1;
-    return bytes >= static_cast<std::size_t>(ARG_MAX);
+bool fillsTheRead(std::string_view words) {
+    return words.size() >= static_cast<std::size_t>(ARG_MAX);
+}
+
+// The words of `words`, each followed by a NUL, into `text`.
+void copyWords(char** words, std::string& text) {
+    text.clear();
+    for (char** word = words; *word != nullptr; ++word) text.append(*word).push_back('\0');
 }
 
 // Microseconds of the system's clock; none before the epoch.
@@ -56,7 +62,7 @@ ProcessSource openProcessSource() {
     kvm_t* kd = kvm_openfiles(nullptr, "/dev/null", nullptr, O_RDONLY, error);
     if (kd == nullptr) throw Failure{error};
     try {
-        return ProcessSource(new SourceHandle{kd});
+        return ProcessSource(new SourceHandle{kd, {}});
     } catch (const std::bad_alloc&) {
         kvm_close(kd);
         throw;
@@ -90,6 +96,10 @@ ArgumentVector readArguments(SourceHandle& source, pid_t pid, ArgumentExtent) {
     asked.ki_pid = pid;
     errno = 0;
     char** words = kvm_getargv(source.kd, &asked, 0);
-    if (words == nullptr && errno == ENOMEM) throw Failure{std::strerror(ENOMEM)};
-    return {.words = words, .cut = words != nullptr && fillsTheRead(words)};
+    if (words == nullptr) {
+        if (errno == ENOMEM) throw Failure{std::strerror(ENOMEM)};
+        return {};
+    }
+    copyWords(words, source.argumentText);
+    return {.text = source.argumentText, .cut = fillsTheRead(source.argumentText)};
 }

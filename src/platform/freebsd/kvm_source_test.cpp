@@ -32,10 +32,10 @@ TEST(KvmSourceTest, ReadsThisProcessAndInitAsTheKernelListsThem) {
     EXPECT_FALSE(init->kernel);  // P_SYSTEM, but no kernel process
     if (const ProcessRecord* kernel = find(snapshot, 0)) EXPECT_TRUE(kernel->kernel);
 
-    char** vector = readArguments(*source, getpid(), ArgumentExtent::all).words;
-    ASSERT_NE(vector, nullptr);
-    ASSERT_NE(vector[0], nullptr);
-    EXPECT_NE(std::string(vector[0]).find(getprogname()), std::string::npos) << vector[0];
+    const ArgumentVector vector = readArguments(*source, getpid(), ArgumentExtent::all);
+    ASSERT_FALSE(vector.text.empty());
+    const std::string title(WordReader(vector.text).next());
+    EXPECT_NE(title.find(getprogname()), std::string::npos) << title;
 }
 
 }  // namespace

@@ -37,28 +37,25 @@ bool readArgumentText(int fd, std::size_t limit, ArgumentExtent extent, std::vec
     }
 }
 
-void splitArguments(std::vector<char>& buffer, std::size_t length, std::vector<char*>& argv) {
-    argv.clear();
-    if (length == 0) return;
+std::string_view argumentWords(std::vector<char>& buffer, std::size_t length) {
+    if (length == 0) return {};
     char* const text = buffer.data();
     if (text[length - 1] != '\0') text[length++] = '\0';
-    // Keep one NUL after the last byte that is not NUL: the padding goes
-    // before any pointer is made, however long it is.
+    // Keep one NUL after the last byte that is not NUL: the padding goes.
     std::size_t used = length;
     while (used > 1 && text[used - 2] == '\0') --used;
-    char* const end = text + used;
-    for (char* word = text; word < end;) {
-        argv.push_back(word);
-        while (*word != '\0') ++word;
-        ++word;
-    }
-    argv.push_back(nullptr);
+    return {text, used};
 }
 
-bool keepWordsExecveCouldPass(std::vector<char*>& argv, std::size_t limit) {
+bool keepWordsExecveCouldPass(std::string_view& words, std::size_t limit) {
     const std::size_t most = std::max<std::size_t>(limit / (1 + sizeof(char*)), 1);
-    if (argv.size() <= most + 1) return false;
-    argv.resize(most);
-    argv.push_back(nullptr);
-    return true;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < words.size(); ++count) {
+        if (count == most) {
+            words = words.substr(0, at);
+            return true;
+        }
+        at = words.find('\0', at) + 1;
+    }
+    return false;
 }

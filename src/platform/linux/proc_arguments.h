@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "platform/argument_vector.h"
@@ -36,10 +37,10 @@ struct ArgumentText {
 bool readArgumentText(int fd, std::size_t limit, ArgumentExtent extent, std::vector<char>& buffer,
                       ArgumentText& text);
 
-// Turns the first `length` bytes of `buffer` (the NUL-separated arguments
-// the kernel reported) into a null-terminated vector of pointers into it;
-// the buffer must hold at least one byte more. An empty text gives an empty
-// vector: the process has no argument vector.
+// The vector in the first `length` bytes of `buffer` (the NUL-separated
+// arguments the kernel reported): its words, each followed by a NUL, at the
+// start of the buffer, which must hold at least one byte more. An empty
+// text gives an empty vector: the process has no argument vector.
 //
 // A process may have rewritten its argument memory as a title: the title (and
 // any arguments it keeps) followed by NULs up to the old length, or, when the
@@ -50,10 +51,10 @@ bool readArgumentText(int fd, std::size_t limit, ArgumentExtent extent, std::vec
 // between others stay as they are. A process that really ends its arguments
 // with empty ones (`cmd x ""`) cannot be told from a padded title, and shows
 // without them.
-void splitArguments(std::vector<char>& buffer, std::size_t length, std::vector<char*>& argv);
+std::string_view argumentWords(std::vector<char>& buffer, std::size_t length);
 
-// Drops the words of `argv` (as splitArguments made it) beyond those that
+// Drops the words of `words` (as argumentWords made them) beyond those that
 // execve could have passed within `limit` bytes: it counts a NUL and a
 // pointer for each word, so at most `limit` / 9 words, however short. The
 // first word, the title, always stays. True when it dropped any.
-bool keepWordsExecveCouldPass(std::vector<char*>& argv, std::size_t limit);
+bool keepWordsExecveCouldPass(std::string_view& words, std::size_t limit);

@@ -5,11 +5,18 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-TEST(SplitArgumentsTest, MakesANullTerminatedVectorOfTheWords) {
+std::vector<std::string> wordsIn(std::string_view text) {
+    std::vector<std::string> words;
+    for (WordReader reader(text); !reader.done();) words.emplace_back(reader.next());
+    return words;
+}
+
+TEST(ArgumentWordsTest, KeepsTheWordsEachEndedByANul) {
     struct Case {
         std::string cmdline;
         std::vector<std::string> words;  // empty: no vector at all
@@ -42,21 +49,12 @@ TEST(SplitArgumentsTest, MakesANullTerminatedVectorOfTheWords) {
     };
     for (const Case& c : cases) {
         std::vector<char> buffer(c.cmdline.begin(), c.cmdline.end());
-        buffer.push_back('x');                      // the byte of room after the text
-        std::vector<char*> argv{nullptr, nullptr};  // stale content must go
-        splitArguments(buffer, c.cmdline.size(), argv);
-        if (c.words.empty()) {
-            EXPECT_TRUE(argv.empty()) << c.cmdline;
-            continue;
-        }
-        ASSERT_EQ(argv.size(), c.words.size() + 1) << c.cmdline;
-        for (std::size_t i = 0; i < c.words.size(); ++i)
-            EXPECT_EQ(argv[i], c.words[i]) << c.cmdline;
-        EXPECT_EQ(argv.back(), nullptr);
-        for (std::size_t i = 0; i < c.words.size(); ++i) {
-            EXPECT_GE(argv[i], buffer.data());  // pointers into the buffer
-            EXPECT_LT(argv[i], buffer.data() + buffer.size());
-        }
+        buffer.push_back('x');  // the byte of room after the text
+        const std::string_view words = argumentWords(buffer, c.cmdline.size());
+        EXPECT_EQ(wordsIn(words), c.words) << c.cmdline;
+        if (c.words.empty()) continue;
+        EXPECT_EQ(words.data(), buffer.data());  // the text stays in the buffer
+        EXPECT_EQ(words.back(), '\0');
     }
 }
 
@@ -112,7 +110,7 @@ TEST(ReadArgumentTextTest, ReadsNoFurtherThanTheLimitOrTheTitleAndSaysWhetherItC
         EXPECT_EQ(text.length, c.length);
         EXPECT_EQ(text.cut, c.cut);
         EXPECT_EQ(std::string(buffer.data(), text.length), c.read);
-        EXPECT_GT(buffer.size(), text.length);  // room for the NUL of splitArguments
+        EXPECT_GT(buffer.size(), text.length);  // room for the NUL of argumentWords
         EXPECT_LE(buffer.size(), c.limit + 2);
     }
 }
@@ -135,10 +133,9 @@ TEST(ReadArgumentTextTest, AHugeAreaCostsNoMoreThanTheBound) {
     EXPECT_TRUE(text.cut);
     EXPECT_EQ(text.length, argumentBound);
     EXPECT_LE(buffer.size(), argumentBound + 2);
-    std::vector<char*> argv;
-    splitArguments(buffer, text.length, argv);
-    ASSERT_EQ(argv.size(), 3u);  // the padding of NULs is no argument
-    EXPECT_STREQ(argv[1], "first");
+    // The padding of NULs is no argument.
+    EXPECT_EQ(wordsIn(argumentWords(buffer, text.length)),
+              (std::vector<std::string>{"huge", "first"}));
 }
 
 TEST(KeepWordsExecveCouldPassTest, KeepsNoMoreWordsThanEmptyOnesWouldFill) {
@@ -158,13 +155,13 @@ TEST(KeepWordsExecveCouldPassTest, KeepsNoMoreWordsThanEmptyOnesWouldFill) {
         SCOPED_TRACE("within " + std::to_string(c.limit));
         std::vector<char> buffer(text.begin(), text.end());
         buffer.push_back('x');
-        std::vector<char*> argv;
-        splitArguments(buffer, text.size(), argv);
-        ASSERT_EQ(argv.size(), 5u);
-        EXPECT_EQ(keepWordsExecveCouldPass(argv, c.limit), c.kept < 4);
-        ASSERT_EQ(argv.size(), c.kept + 1);
-        EXPECT_STREQ(argv[0], "title");
-        EXPECT_EQ(argv.back(), nullptr);
+        std::string_view words = argumentWords(buffer, text.size());
+        ASSERT_EQ(wordsIn(words).size(), 4u);
+        EXPECT_EQ(keepWordsExecveCouldPass(words, c.limit), c.kept < 4);
+        const std::vector<std::string> kept = wordsIn(words);
+        ASSERT_EQ(kept.size(), c.kept);
+        EXPECT_EQ(kept[0], "title");
+        EXPECT_EQ(words.back(), '\0');
     }
 }
 

@@ -15,10 +15,9 @@ struct SourceHandle {
     // Start times beyond the boot clock are unknown (see StartTimeBound):
     // the real /proc only, whose times the clock of this process bounds.
     bool boundStartTimes = false;
-    // The last argument vector read, and the text it points into (which
-    // only grows: see readArgumentText).
+    // The text of the last argument vector read, which the vector views
+    // (the buffer only grows: see readArgumentText).
     std::vector<char> argumentText;
-    std::vector<char*> argumentVector;
     // Argument texts are read on a thread of their own, with a bound.
     BoundedReader argumentReader;
 };

@@ -95,20 +95,15 @@ ArgumentOutcome readArgumentFile(SourceHandle& source, const char* path, Argumen
     return read->read ? ArgumentOutcome::read : ArgumentOutcome::failed;
 }
 
-// Splits the text read into the source's vector: the title alone when only
-// that was asked for, and no more words than execve could have passed.
-// Whether the vector was cut.
-bool makeVector(SourceHandle& source, const ArgumentText& text, ArgumentExtent extent) {
-    std::vector<char*>& words = source.argumentVector;
-    splitArguments(source.argumentText, text.length, words);
+// The vector of the text read: the title alone when only that was asked
+// for, and no more words than execve could have passed.
+ArgumentVector vectorOf(SourceHandle& source, const ArgumentText& text, ArgumentExtent extent) {
+    std::string_view words = argumentWords(source.argumentText, text.length);
     // A title read ends somewhere after its NUL: the words after it are
     // not whole.
-    if (extent == ArgumentExtent::title && words.size() > 2) {
-        words.resize(1);
-        words.push_back(nullptr);
-    }
+    if (extent == ArgumentExtent::title) words = words.substr(0, words.find('\0') + 1);
     const bool dropped = keepWordsExecveCouldPass(words, argumentBound);
-    return text.cut || dropped;
+    return {.text = words, .cut = !words.empty() && (text.cut || dropped)};
 }
 
 }  // namespace
@@ -123,13 +118,11 @@ ArgumentVector readArguments(SourceHandle& source, pid_t pid, ArgumentExtent ext
         outcome = readArgumentFile(source, path.text, extent, text);
     // A text that did not come in time: nothing of it is shown, and the
     // vector says that it went on.
-    if (outcome == ArgumentOutcome::givenUp) return {.words = nullptr, .cut = true};
+    if (outcome == ArgumentOutcome::givenUp) return {.text = {}, .cut = true};
     if (outcome == ArgumentOutcome::failed) {
         const int error = errno;
         if (leavesProcessOut(error)) return {};
         throw failureOf(source, path.text, error);
     }
-    const bool cut = makeVector(source, text, extent);
-    if (source.argumentVector.empty()) return {};
-    return {.words = source.argumentVector.data(), .cut = cut};
+    return vectorOf(source, text, extent);
 }

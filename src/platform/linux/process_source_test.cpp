@@ -53,9 +53,9 @@ class ProcSourceTest : public testing::Test {
                                                       bool* cut = nullptr) {
         const ArgumentVector vector = readArguments(*source, pid, extent);
         if (cut != nullptr) *cut = vector.cut;
-        if (vector.words == nullptr) return std::nullopt;
+        if (vector.text.empty()) return std::nullopt;
         std::vector<std::string> words;
-        for (char** word = vector.words; *word != nullptr; ++word) words.emplace_back(*word);
+        for (WordReader reader(vector.text); !reader.done();) words.emplace_back(reader.next());
         return words;
     }
 
@@ -212,9 +212,9 @@ TEST_P(ProcReadPathTest, AnyOtherFailureToReadFailsTheSnapshotRatherThanLeaveAPr
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message, proc.root() + "/21/cmdline: Is a directory");
     }
-    EXPECT_NE(readArguments(opened, 1, ArgumentExtent::all).words, nullptr);  // the next one reads
-    EXPECT_EQ(readArguments(opened, 22, ArgumentExtent::all).words,
-              nullptr);  // one that is gone is no failure
+    EXPECT_NE(readArguments(opened, 1, ArgumentExtent::all).text, "");  // the next one reads
+    EXPECT_EQ(readArguments(opened, 22, ArgumentExtent::all).text,
+              "");  // one that is gone is no failure
 }
 
 TEST_F(ProcSourceTest, ReadsOnlyTheFileThatTheRunNeeds) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -265,9 +266,8 @@ TEST(ReaderLimitsTest, ArgumentsLargerThanTheMemoryLeftFailTheReadWithoutAnAbort
         }
         std::string read;
         try {
-            char** vector = readArguments(source, 2, ArgumentExtent::all).words;
-            read =
-                vector == nullptr ? "no vector" : "read " + std::to_string(std::strlen(vector[0]));
+            const std::string_view vector = readArguments(source, 2, ArgumentExtent::all).text;
+            read = vector.empty() ? "no vector" : "read " + std::to_string(vector.find('\0'));
         } catch (const std::bad_alloc&) {
             read = "failed: out of memory";
         }

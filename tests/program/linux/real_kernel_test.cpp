@@ -24,8 +24,8 @@ namespace {
 
 std::vector<std::string> argumentsOf(SourceHandle& source, ProcessNode& node) {
     std::vector<std::string> words;
-    char** argv = readArguments(source, node.pid, ArgumentExtent::all).words;
-    for (; argv != nullptr && *argv != nullptr; ++argv) words.emplace_back(*argv);
+    const ArgumentVector read = readArguments(source, node.pid, ArgumentExtent::all);
+    for (WordReader reader(read.text); !reader.done();) words.emplace_back(reader.next());
     return words;
 }
 
