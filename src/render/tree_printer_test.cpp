@@ -248,6 +248,7 @@ TEST_P(PrintingExamples, PrintTheTreeByteForByte) {
     const ProcessPlan plan = printingExample();
     const TreeCase printing{.name = example.title,
                             .processes = recordsOf(plan),
+                            .printed = example.output,
                             .printing = {.arguments = example.arguments,
                                          .compact = example.compact && !example.arguments},
                             .drawing = drawingOf(example.drawing),

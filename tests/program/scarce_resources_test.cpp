@@ -214,10 +214,8 @@ TEST_F(ScarceResourcesTest, ReaderThreadsNeedLittleMoreMemoryThanOne) {
     if (!sanitizerRuntimeOf(vindlePath()).empty())
         GTEST_SKIP() << "a sanitizer build: no address-space limit applies";
     if (sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "one CPU: vindle reads on one thread";
-    ChildPidNamespace space;
-    if (!space.unavailable().empty()) GTEST_SKIP() << space.unavailable();
-    const ProcessTree own(scarcePlan());
-    const std::string ownPid = "--pid=" + std::to_string(own.topPid());
+    if (!ownTable()) GTEST_SKIP() << space->unavailable();
+    const std::string ownPid = pidOption();
     const auto run = [&](const char* cpus, unsigned long long bytes) {
         return runProgram("/usr/bin/taskset", {"-c", cpus, vindlePath(), ownPid},
                           {.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"},

@@ -154,7 +154,7 @@ ProcessPlan planOf(const FoldingExample& example) {
 
 ExampleProcesses processesOf(const FoldingExample& example) {
     const ProcessPlan top = planOf(example);
-    ExampleProcesses result{.processes = recordsOf(top)};
+    ExampleProcesses result{.processes = recordsOf(top), .pidOfPath = {}};
     std::vector<const char*> paths;
     for (const auto& [path, fold] : example.folds) paths.push_back(path);
     for (const char* path : example.bold) paths.push_back(path);
