@@ -81,15 +81,15 @@ test-plain: build
 		status=$$?; ./scripts/skip-reasons $(BUILD); exit $$status
 
 # Both sanitizer stages build with clang, which compiles the sanitized test
-# files in 0.6 of GCC's time (docs/development.md); the plain stage keeps
-# the system's compiler, which Debian builds vindle with. CMake keeps the
-# compiler of a build directory's cache whatever CC and CXX say: one
-# configured with another compiler is configured anew.
+# files faster than GCC; the plain stage keeps the system's compiler, which
+# Debian builds vindle with. CMake keeps the compiler of a build directory's
+# cache whatever CC and CXX say: one configured with another compiler is
+# configured anew.
 configured_with_clang = grep -qs '^CMAKE_CXX_COMPILER:.*clang' $(1)/CMakeCache.txt || \
 	rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles
 
-# -O1 with line tables only builds three times faster than the default
-# -O2 -g and still gives reports with file and line; assertions stay on.
+# -O1 with line tables only builds faster than the default -O2 -g and still
+# gives reports with file and line; assertions stay on.
 # The unit tests run in UNIT_TEST_SHARDS shards (tests/CMakeLists.txt), whose
 # reports stay in $(ASAN_BUILD)/tests/unit-*.log.
 test-sanitized: deps

@@ -13,9 +13,7 @@ void addRoot(RootSet& roots, ProcessNode& node) {
     roots.append(&node);
 }
 
-// Every node without a parent. One pass over the nodes: the roots' array
-// grows as it must, which moves far fewer bytes than a pass to count them
-// would read.
+// Every node without a parent, in one pass over the nodes.
 RootSet parentlessRoots(ProcessTable& table) {
     RootSet roots;
     for (ProcessNode& node : table)

@@ -253,8 +253,8 @@ struct PackageContents {
 
 PackageContents contentsOfPackage(const fs::path& package, const fs::path& root) {
     PackageContents contents;
-    for (const char* field :
-         {"Package", "Version", "Architecture", "Section", "Priority", "Maintainer", "Description"})
+    for (const char* field : {"Package", "Version", "Architecture", "Section", "Priority",
+                              "Maintainer", "Description", "Recommends"})
         contents.fields[field] = controlField(package, field);
     contents.depends = dependencyNames(controlField(package, "Depends"));
     ProgramResult extract = runTool({"dpkg-deb", "-x", package.string(), root.string()});
@@ -276,6 +276,8 @@ PackageContents expectGoodPackage(const fs::path& package, const fs::path& root)
     for (const char* placeholder : {"example.org", "example.com", "example.net", "localhost"})
         EXPECT_EQ(maintainer.find(placeholder), std::string::npos) << maintainer;
     EXPECT_FALSE(contents.fields.at("Description").empty());
+    // The bash completion is loaded by bash-completion alone.
+    EXPECT_EQ(contents.fields.at("Recommends"), "bash-completion");
     const std::set<std::string> needed = packagesOfNeededLibraries();
     EXPECT_FALSE(needed.empty());
     for (const std::string& name : needed)
