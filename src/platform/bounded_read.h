@@ -24,8 +24,9 @@ struct WaitBounds {
     // take in all; once it is spent, no more reads are made.
     std::chrono::milliseconds inAll{2000};
     // Reads that end sooner are not counted: an ordinary read takes
-    // microseconds.
-    std::chrono::milliseconds counted{10};
+    // microseconds, and on a busy machine its hand-off to the reader thread
+    // may wait some milliseconds for a processor.
+    std::chrono::milliseconds counted{100};
 };
 
 class BoundedReader {
