@@ -97,26 +97,18 @@ void checkStatRoundTrip(FuzzedDataProvider& data) {
 void checkArguments(const std::uint8_t* bytes, std::size_t size) {
     std::vector<char> buffer(bytes, bytes + size);
     buffer.push_back('x');  // the byte of room that the reader keeps after the text
-    std::vector<char*> argv{reinterpret_cast<char*>(1)};  // stale content is cleared
-    splitArguments(buffer, size, argv);
+    const std::string_view words = argumentWords(buffer, size);
     if (size == 0) {
-        require(argv.empty());
+        require(words.empty());
         return;
     }
-    require(!argv.empty() && argv.back() == nullptr);
-    // The words, joined by NULs, are the text with one NUL at its end.
-    std::string joined;
-    for (std::size_t i = 0; i + 1 < argv.size(); ++i) {
-        require(argv[i] >= buffer.data() && argv[i] < buffer.data() + buffer.size());
-        joined.append(argv[i]);
-        joined += '\0';
-    }
-    // A trailing run of empty words is padding and left out, but the first
-    // word always stays.
+    // The words, each followed by a NUL, are the text with one NUL at its
+    // end; a trailing run of empty words is padding and left out, but the
+    // first word always stays.
     std::string expected(reinterpret_cast<const char*>(bytes), size);
     if (expected.back() != '\0') expected += '\0';
     while (expected.size() > 1 && expected[expected.size() - 2] == '\0') expected.pop_back();
-    require(joined == expected);
+    require(words == expected);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct ArgumentText {
 // The buffer is only ever grown, to at most `limit` + 2 bytes, never
 // cleared (a fresh buffer for every process would be filled with zeros
 // first, at a cost far above that of the few bytes read), and keeps one
-// byte beyond the text for the NUL that splitArguments may add. False, with
+// byte beyond the text for the NUL that argumentWords may add. False, with
 // errno set, when the file cannot be read.
 bool readArgumentText(int fd, std::size_t limit, ArgumentExtent extent, std::vector<char>& buffer,
                       ArgumentText& text);
