@@ -15,7 +15,7 @@ bool readArgumentText(int fd, std::size_t limit, ArgumentExtent extent, std::vec
                       ArgumentText& text) {
     text = {};
     // One byte beyond the limit tells whether the text goes on; one more
-    // stays free for the NUL of splitArguments.
+    // stays free for the NUL of argumentWords.
     const std::size_t most = limit + 1;
     if (buffer.size() < std::min(firstRead, most + 1)) buffer.resize(std::min(firstRead, most + 1));
     for (;;) {
