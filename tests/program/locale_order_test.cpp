@@ -64,20 +64,18 @@ TEST(LocaleOrderTest, ANameReadsTheSameAtTheTopAndBelowIt) {
         arguments.push_back(pidOption(tree.topPid()));
         const std::vector<std::string> environment{"PATH=/usr/bin:/bin", "TERM=xterm",
                                                    "LC_ALL=" + c.locale};
-        const ProgramResult result =
-            c.terminal
-                ? runOnTerminal(vindlePath(), arguments, {24, 80}, environment)
-                : runVindle(arguments, {.environment = environment, .replaceEnvironment = true});
-        ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(withoutOwnEscapes(result.out), c.shown + c.joiner + c.shown + "\n");
-        // A title is encoded in the same locale as the names.
-        arguments.insert(arguments.begin(), "-t");
-        const ProgramResult titles =
-            c.terminal
-                ? runOnTerminal(vindlePath(), arguments, {24, 80}, environment)
-                : runVindle(arguments, {.environment = environment, .replaceEnvironment = true});
-        ASSERT_EQ(titles.status, 0) << titles.err;
-        EXPECT_EQ(withoutOwnEscapes(titles.out), c.shown + c.joiner + c.shown + "\n");
+        // Names alone, then titles: a title is encoded in the same locale.
+        for (const bool titles : {false, true}) {
+            SCOPED_TRACE(titles ? "titles" : "names");
+            std::vector<std::string> run = arguments;
+            if (titles) run.insert(run.begin(), "-t");
+            const ProgramResult result =
+                c.terminal
+                    ? runOnTerminal(vindlePath(), run, {24, 80}, environment)
+                    : runVindle(run, {.environment = environment, .replaceEnvironment = true});
+            ASSERT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(withoutOwnEscapes(result.out), c.shown + c.joiner + c.shown + "\n");
+        }
     }
 }
 

@@ -24,7 +24,6 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,8 +262,7 @@ int main(int argc, char** argv) {
     for (int tries = 0; !waitsInTheKernel(writer); ++tries) {
         if (tries == 1000)
             sayAndExit("unavailable: the thread that maps memory never waited for the lock\n", 2);
-        const timespec pause{0, 10 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (write(STDOUT_FILENO, ready, std::strlen(ready)) < 0) _exit(1);
     for (;;) pause();
